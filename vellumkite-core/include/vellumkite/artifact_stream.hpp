@@ -1,0 +1,70 @@
+// ArtifactStream: a buffered, read-once reader over the decompressed bytes of
+// one artifact. Decoders never see compressed data or open files themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vellumkite/result.hpp"
+
+namespace vellumkite {
+
+// The layer below the buffered reader: a file, or a decompressor over a file.
+// A read error is a category-3 Failure whose message is the error's text.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Writes up to `capacity` bytes to `out`; returns the count, 0 at the end.
+  virtual Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) = 0;
+};
+
+// Serves tests and in-memory callers: the bytes of a string, delivered in
+// pieces of at most `chunk` bytes so that buffer boundaries can be exercised.
+std::unique_ptr<ByteSource> make_memory_source(std::string bytes,
+                                               std::size_t chunk = SIZE_MAX);
+
+class ArtifactStream {
+ public:
+  static constexpr std::size_t kBufferSize = 8192;
+
+  explicit ArtifactStream(std::unique_ptr<ByteSource> source,
+                          std::size_t buffer_size = kBufferSize);
+  ArtifactStream(ArtifactStream&&) noexcept = default;
+  ArtifactStream& operator=(ArtifactStream&&) noexcept = default;
+
+  // Copies up to n bytes; 0 means end of stream.
+  Result<std::size_t> read(std::uint8_t* out, std::size_t n);
+  // The bytes currently buffered, refilling from the source when none are;
+  // an empty view means end of stream. The view stays valid until the next
+  // call of any reading operation.
+  Result<std::string_view> peek();
+  // Marks n of the peeked bytes as used (n at most the peeked size).
+  void consume(std::size_t n);
+  // Appends to `out` up to and including the first `delimiter`, or up to the
+  // end of the stream; returns the number of bytes appended (0 at the end).
+  Result<std::size_t> read_until(std::uint8_t delimiter, std::string& out);
+  // Closes the file and frees the decompressor; later reads see end of stream.
+  void release();
+
+ private:
+  Result<std::string_view> fill();
+
+  std::unique_ptr<ByteSource> source_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  // A stream is not read again after a read error: every later read
+  // reports the same error.
+  std::optional<Failure> error_;
+};
+
+// Opens the artifact at `path` (used as given) with the compression "none",
+// "gzip" or "bzip2".
+Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression);
+
+}  // namespace vellumkite

@@ -1,0 +1,87 @@
+// The logical component: the one data type that every decoder produces and
+// every consumer (R conversion, canonical encoding) takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vellumkite {
+
+// Declaration order is significant: it is the order of the canonical codes.
+enum class LogicalType : std::uint8_t { Float64 = 0, Int64 = 1, String = 2, Bool = 3 };
+enum class ComponentKind : std::uint8_t { Vector = 0, DenseMatrix = 1, SparseMatrix = 2 };
+
+std::string_view logical_type_name(LogicalType type);
+std::string_view component_kind_name(ComponentKind kind);
+
+// String values live in one byte buffer with an offset table, so a decoder
+// appends a field with one memcpy and the R conversion walks contiguous
+// memory; there is no heap string per value.
+class StringValues {
+ public:
+  StringValues() : offsets_{0} {}
+
+  std::size_t size() const { return offsets_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(bytes_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
+  }
+  void push_back(std::string_view value) {
+    bytes_.append(value.data(), value.size());
+    offsets_.push_back(bytes_.size());
+  }
+  void reserve(std::size_t values, std::size_t bytes) {
+    offsets_.reserve(values + 1);
+    bytes_.reserve(bytes);
+  }
+  // All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
+  const std::string& bytes() const { return bytes_; }
+  const std::vector<std::uint64_t>& offsets() const { return offsets_; }
+
+  friend bool operator==(const StringValues& a, const StringValues& b) {
+    return a.offsets_ == b.offsets_ && a.bytes_ == b.bytes_;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint64_t> offsets_;
+};
+
+// Booleans and validity flags are bytes (0 or 1) rather than std::vector<bool>:
+// decoders append them in tight loops and R's logical vectors are filled from
+// them element by element without bit unpacking.
+using BoolValues = std::vector<std::uint8_t>;
+
+// The alternative index equals the LogicalType code, so the logical type is
+// derived from the values and can never disagree with them.
+using ComponentValues =
+    std::variant<std::vector<double>, std::vector<std::int64_t>, StringValues, BoolValues>;
+
+ComponentValues make_component_values(LogicalType type);
+LogicalType logical_type_of(const ComponentValues& values);
+std::size_t value_count(const ComponentValues& values);
+// Appends the zero value of the type: the slot of a missing entry.
+void append_placeholder(ComponentValues& values);
+
+struct LogicalComponent {
+  std::string name;
+  ComponentKind kind = ComponentKind::Vector;
+  // Shape of dense and sparse matrices; unused for vectors.
+  std::uint64_t rows = 0;
+  std::uint64_t columns = 0;
+  // Compressed sparse rows: rows + 1 offsets, one column index per value.
+  std::vector<std::uint64_t> row_offsets;
+  std::vector<std::uint64_t> column_indices;
+  ComponentValues values;
+  // One flag per value for vectors and dense matrices; empty for sparse ones.
+  std::vector<std::uint8_t> valid;
+
+  LogicalType logical_type() const { return logical_type_of(values); }
+
+  static LogicalComponent vector(std::string name, LogicalType type);
+};
+
+}  // namespace vellumkite

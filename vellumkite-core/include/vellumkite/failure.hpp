@@ -1,0 +1,63 @@
+// The failure value that every fallible operation returns instead of throwing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vellumkite {
+
+// Codes 0 to 4; R sees only the text that category_name() derives from them.
+enum class FailureCategory : std::uint8_t {
+  UnsupportedDecoder = 0,
+  Decode = 1,
+  DecodedIntegrity = 2,
+  Io = 3,
+  Interrupted = 4,
+};
+
+// The kinds of operating-system error that R-side callers care to tell apart:
+// a missing or forbidden path means the local store needs attention ("cache").
+enum class IoErrorKind : std::uint8_t { NotFound, PermissionDenied, Other };
+
+struct IoError {
+  IoErrorKind kind = IoErrorKind::Other;
+  int os_code = 0;     // errno, or 0 for errors that do not come from the OS
+  std::string text;    // "No such file or directory (os error 2)"
+
+  // Builds the error from an errno value, with the system's own description.
+  static IoError from_errno(int code);
+  // An error raised by a decompressor: its kind is always Other.
+  static IoError from_text(std::string text);
+};
+
+struct Failure {
+  std::string message;
+  FailureCategory category = FailureCategory::Decode;
+  std::optional<IoError> io_error;  // present exactly for category Io
+
+  static Failure unsupported(std::string message) {
+    return {std::move(message), FailureCategory::UnsupportedDecoder, std::nullopt};
+  }
+  static Failure decode(std::string message) {
+    return {std::move(message), FailureCategory::Decode, std::nullopt};
+  }
+  static Failure integrity(std::string message) {
+    return {std::move(message), FailureCategory::DecodedIntegrity, std::nullopt};
+  }
+  static Failure interrupted() {
+    return {"interrupted", FailureCategory::Interrupted, std::nullopt};
+  }
+  // A category-3 failure always carries its I/O error and shows its text.
+  static Failure io(IoError error) {
+    std::string text = error.text;
+    return {std::move(text), FailureCategory::Io, std::move(error)};
+  }
+};
+
+// "unsupported-decoder", "decode", "decoded-integrity", "cache" or "interrupted".
+std::string_view category_name(const Failure& failure);
+
+}  // namespace vellumkite

@@ -1,0 +1,61 @@
+// Result<T>: a value or one Failure. The first failure ends an operation, so
+// there is no accumulation and no partially filled result.
+#pragma once
+
+#include <cassert>
+#include <utility>
+#include <variant>
+
+#include "vellumkite/failure.hpp"
+
+namespace vellumkite {
+
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { assert(ok()); return *std::get_if<0>(&state_); }
+  const T& value() const& { assert(ok()); return *std::get_if<0>(&state_); }
+  T&& value() && { assert(ok()); return std::move(*std::get_if<0>(&state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+
+  const Failure& failure() const& { assert(!ok()); return *std::get_if<1>(&state_); }
+  Failure&& failure() && { assert(!ok()); return std::move(*std::get_if<1>(&state_)); }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+// Success carries nothing; a failure carries the Failure.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Failure failure) : failure_(std::move(failure)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Failure& failure() const& { assert(failed_); return failure_; }
+  Failure&& failure() && { assert(failed_); return std::move(failure_); }
+
+ private:
+  Failure failure_;
+  bool failed_ = false;
+};
+
+}  // namespace vellumkite
+
+// Early return of a failed Status or Result from a function that returns
+// Status or Result<U>.
+#define VK_TRY(expr)                                   \
+  do {                                                 \
+    auto vk_try_result_ = (expr);                      \
+    if (!vk_try_result_.ok())                          \
+      return std::move(vk_try_result_).failure();      \
+  } while (false)

@@ -1,0 +1,53 @@
+#include "vellumkite/component.hpp"
+#include "vellumkite/failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace vellumkite {
+namespace {
+
+TEST(ComponentTest, PlaceholdersAreTheZeroOfEachType) {
+  for (LogicalType type : {LogicalType::Float64, LogicalType::Int64, LogicalType::String,
+                           LogicalType::Bool}) {
+    LogicalComponent column = LogicalComponent::vector("c", type);
+    EXPECT_EQ(column.logical_type(), type);
+    append_placeholder(column.values);
+    ASSERT_EQ(value_count(column.values), 1u);
+  }
+  ComponentValues floats = make_component_values(LogicalType::Float64);
+  append_placeholder(floats);
+  EXPECT_EQ(std::get<std::vector<double>>(floats)[0], 0.0);
+  EXPECT_FALSE(std::signbit(std::get<std::vector<double>>(floats)[0]));
+  ComponentValues strings = make_component_values(LogicalType::String);
+  append_placeholder(strings);
+  EXPECT_EQ(std::get<StringValues>(strings)[0], "");
+}
+
+TEST(ComponentTest, StringValuesKeepEmbeddedBytesAndOrder) {
+  StringValues values;
+  values.push_back("a");
+  values.push_back("");
+  values.push_back(std::string_view("x\0y", 3));
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0], "a");
+  EXPECT_EQ(values[1], "");
+  EXPECT_EQ(values[2], std::string_view("x\0y", 3));
+}
+
+TEST(FailureTest, CategoryTextFollowsTheIoErrorKind) {
+  EXPECT_EQ(category_name(Failure::io(IoError::from_errno(ENOENT))), "cache");
+  EXPECT_EQ(category_name(Failure::io(IoError::from_errno(EACCES))), "cache");
+  EXPECT_EQ(category_name(Failure::io(IoError::from_errno(EISDIR))), "decode");
+  EXPECT_EQ(category_name(Failure::io(IoError::from_text("corrupt deflate stream"))), "decode");
+  EXPECT_EQ(category_name(Failure::unsupported("x")), "unsupported-decoder");
+  EXPECT_EQ(category_name(Failure::integrity("x")), "decoded-integrity");
+  EXPECT_EQ(category_name(Failure::interrupted()), "interrupted");
+  EXPECT_EQ(Failure::io(IoError::from_errno(ENOENT)).message,
+            "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace vellumkite
