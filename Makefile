@@ -1,0 +1,45 @@
+# Entry points: `make demo` and `make test` (both run the set-up first).
+RLIB       := $(CURDIR)/.rlib
+CORE_BUILD := $(CURDIR)/build/core
+SAN_BUILD  := $(CURDIR)/build/core-sanitize
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+RSCRIPT    := R_LIBS=$(RLIB) Rscript --vanilla
+
+.PHONY: setup core core-test install r-test test sanitize demo wrappers bench clean
+
+setup:
+	@sh scripts/setup.sh
+
+core: setup
+	cmake -S vellumkite-core -B $(CORE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(CORE_BUILD) -j $(JOBS)
+
+core-test: core
+	cd $(CORE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: setup
+	@mkdir -p $(RLIB)
+	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --no-multiarch --library=$(RLIB) . >build-install.log 2>&1 \
+	  || { cat build-install.log; exit 1; }
+	@rm -f build-install.log
+
+r-test: install
+	$(RSCRIPT) tests/run-testthat.R
+
+test: core-test r-test
+
+# The core's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: setup
+	cmake -S vellumkite-core -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: install
+	$(RSCRIPT) demo/demo.R
+
+# Regenerates R/wrappers.R from the installed package's routine table.
+wrappers: install
+	$(RSCRIPT) -e 'cat(.Call(vellumkite:::wrap__make_vellumkite_wrappers, TRUE, "vellumkite"))' > R/wrappers.R
+
+clean:
+	rm -rf build $(RLIB) src/*.o src/lib/*.o src/core src/*.so

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs the Debian packages that building, testing and the demo need, and
+# only those that are missing. Safe to run again: a complete machine makes it
+# a no-op.
+set -eu
+
+packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
+zlib1g-dev libbz2-dev libgtest-dev gzip bzip2 pbzip2"
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $package"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  echo "setup: installing$missing"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing Debian packages and not root; install them with:" >&2
+    echo "  apt-get install$missing" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -1,0 +1,31 @@
+// The five argument conversions of the call frame. A value of the wrong
+// shape throws ArgumentError with the fixed message, which the frame raises
+// as an R error before the body does any work.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "r_api.hpp"
+
+namespace vellumkite::r {
+
+std::string as_string_argument(SEXP value);
+std::vector<std::string> as_strings_argument(SEXP value);
+// A generic vector, or NULL standing for the empty list; returned unchanged.
+SEXP as_list_argument(SEXP value);
+bool as_flag_argument(SEXP value);
+// The raw vector itself: its bytes are read in place.
+SEXP as_raw_argument(SEXP value);
+
+// A short printed form of an R value, for the "Expected ... got" messages.
+std::string render_value(SEXP value);
+
+// The labels of a factor in element order; an NA or out-of-range code is an
+// internal fault ("the factor integer has an invalid value in it").
+std::vector<std::string> factor_labels(SEXP factor);
+
+// True when `value` is an atomic vector of length 1 whose element is NA.
+bool is_scalar_na(SEXP value);
+
+}  // namespace vellumkite::r

@@ -1,0 +1,4 @@
+library(testthat)
+library(vellumkite)
+
+test_check("vellumkite")
