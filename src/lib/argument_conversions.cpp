@@ -128,43 +128,33 @@ std::string as_string_argument(SEXP value) {
   throw ArgumentError("Expected Scalar, got " + render_value(value));
 }
 
-std::vector<std::string> factor_labels(SEXP factor) {
+void check_factor_codes(SEXP factor) {
   SEXP levels = Rf_getAttrib(factor, R_LevelsSymbol);
   R_xlen_t level_count = TYPEOF(levels) == STRSXP ? Rf_xlength(levels) : 0;
   R_xlen_t n = Rf_xlength(factor);
-  std::vector<std::string> labels;
-  labels.reserve(static_cast<std::size_t>(n));
   const int* codes = INTEGER(factor);
   for (R_xlen_t i = 0; i < n; ++i) {
-    int code = codes[i];
-    if (code == NA_INTEGER || code < 1 || code > level_count) {
+    if (codes[i] == NA_INTEGER || codes[i] < 1 || codes[i] > level_count) {
       throw VK_FAULT("the factor integer has an invalid value in it");
     }
-    SEXP label = STRING_ELT(levels, code - 1);
-    labels.push_back(label == NA_STRING ? std::string("NA") : char_text(label));
   }
-  return labels;
 }
 
 std::vector<std::string> as_strings_argument(SEXP value) {
+  SEXP elements = value;
+  const int* codes = nullptr;
   if (Rf_isFactor(value)) {
-    SEXP levels = Rf_getAttrib(value, R_LevelsSymbol);
-    R_xlen_t n = Rf_xlength(value);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      int code = INTEGER(value)[i];
-      if (code != NA_INTEGER && code >= 1 && TYPEOF(levels) == STRSXP &&
-          code <= Rf_xlength(levels) && STRING_ELT(levels, code - 1) == NA_STRING) {
-        throw ArgumentError("Must not be NA.");
-      }
-    }
-    return factor_labels(value);
+    check_factor_codes(value);
+    elements = Rf_getAttrib(value, R_LevelsSymbol);
+    codes = INTEGER(value);
+  } else if (TYPEOF(value) != STRSXP) {
+    throw ArgumentError("Expected Strings got " + render_value(value));
   }
-  if (TYPEOF(value) != STRSXP) throw ArgumentError("Expected Strings got " + render_value(value));
   R_xlen_t n = Rf_xlength(value);
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(n));
   for (R_xlen_t i = 0; i < n; ++i) {
-    SEXP element = STRING_ELT(value, i);
+    SEXP element = STRING_ELT(elements, codes ? codes[i] - 1 : i);
     if (element == NA_STRING) throw ArgumentError("Must not be NA.");
     texts.push_back(char_text(element));
   }

@@ -21,9 +21,9 @@ SEXP as_raw_argument(SEXP value);
 // A short printed form of an R value, for the "Expected ... got" messages.
 std::string render_value(SEXP value);
 
-// The labels of a factor in element order; an NA or out-of-range code is an
-// internal fault ("the factor integer has an invalid value in it").
-std::vector<std::string> factor_labels(SEXP factor);
+// A factor code that is NA or names no level is an internal fault ("the
+// factor integer has an invalid value in it"), raised as an R error.
+void check_factor_codes(SEXP factor);
 
 // True when `value` is an atomic vector of length 1 whose element is NA.
 bool is_scalar_na(SEXP value);

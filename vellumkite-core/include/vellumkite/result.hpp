@@ -59,3 +59,14 @@ class [[nodiscard]] Status {
     if (!vk_try_result_.ok())                          \
       return std::move(vk_try_result_).failure();      \
   } while (false)
+
+// Declares or assigns `lhs` from the value of a Result, or returns its
+// failure: `VK_ASSIGN_OR_RETURN(auto rows, read_dimension(list, "rows"));`
+#define VK_ASSIGN_OR_RETURN(lhs, expr) \
+  VK_ASSIGN_OR_RETURN_IMPL(VK_RESULT_CONCAT(vk_result_, __LINE__), lhs, expr)
+#define VK_ASSIGN_OR_RETURN_IMPL(result, lhs, expr) \
+  auto result = (expr);                             \
+  if (!result.ok()) return std::move(result).failure(); \
+  lhs = std::move(result).value()
+#define VK_RESULT_CONCAT_INNER(a, b) a##b
+#define VK_RESULT_CONCAT(a, b) VK_RESULT_CONCAT_INNER(a, b)
