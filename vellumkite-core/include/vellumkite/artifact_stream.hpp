@@ -64,7 +64,10 @@ class ArtifactStream {
 };
 
 // Opens the artifact at `path` (used as given) with the compression "none",
-// "gzip" or "bzip2".
+// "gzip" or "bzip2". A "zip:" member is refused before the path is touched; an
+// unknown compression only after the file opened, so a missing file reports
+// itself first. Damaged content is never an opening failure: it is the read
+// error of the stream.
 Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression);
 
 }  // namespace vellumkite
