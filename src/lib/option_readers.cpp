@@ -140,4 +140,23 @@ Result<LogicalType> read_logical_type(std::string_view text) {
   return Failure::integrity("unsupported logical type");
 }
 
+Result<std::vector<ColumnSpec>> read_column_specs(SEXP list, std::string_view element_message) {
+  std::vector<ColumnSpec> columns;
+  R_xlen_t n = list == R_NilValue ? 0 : Rf_xlength(list);
+  columns.reserve(static_cast<std::size_t>(n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP element = VECTOR_ELT(list, i);
+    if (TYPEOF(element) != VECSXP && element != R_NilValue) {
+      return Failure::integrity(std::string(element_message));
+    }
+    VK_ASSIGN_OR_RETURN(SEXP name_field, get_field(element, "name"));
+    VK_ASSIGN_OR_RETURN(std::string name, read_string(name_field));
+    VK_ASSIGN_OR_RETURN(SEXP type_field, get_field(element, "type"));
+    VK_ASSIGN_OR_RETURN(std::string type_text, read_string(type_field));
+    VK_ASSIGN_OR_RETURN(LogicalType type, read_logical_type(type_text));
+    columns.push_back(ColumnSpec{std::move(name), type});
+  }
+  return columns;
+}
+
 }  // namespace vellumkite::r

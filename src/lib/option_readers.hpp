@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "r_api.hpp"
+#include "vellumkite/column_spec.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/result.hpp"
 
@@ -25,6 +26,9 @@ Result<std::vector<std::string_view>> read_strings(SEXP value);
 Result<std::vector<double>> read_numbers(SEXP value);
 Result<std::uint64_t> read_dimension(SEXP list, std::string_view key);
 Result<LogicalType> read_logical_type(std::string_view text);
+// Each element a list with `name` and `type`; an element that is not a list
+// fails with `element_message`.
+Result<std::vector<ColumnSpec>> read_column_specs(SEXP list, std::string_view element_message);
 
 // The rule shared by dimensions and indices: a finite, whole, non-negative
 // double of at most 2^53 - 1.

@@ -56,14 +56,4 @@ SEXP wrap__vk_store_file_status(SEXP path) {
       path);
 }
 
-SEXP wrap__vk_http_gzip(SEXP bytes) {
-  return call_frame(
-      "vk_http_gzip",
-      [](SEXP bytes_argument) -> RObject {
-        as_raw_argument(bytes_argument);
-        throw VK_FAULT("not yet implemented");
-      },
-      bytes);
-}
-
 }  // extern "C"
