@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,7 +73,9 @@ Outcome read_through(ArtifactStream& stream) {
 class OpenArtifactTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) / "open_artifact");
+    // One folder per process: CTest runs the suite's tests in parallel.
+    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) /
+                        ("open_artifact-" + std::to_string(::getpid())));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
     // Large enough that the compressed files span several input buffers.
@@ -93,6 +96,8 @@ class OpenArtifactTest : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(*dir_, ignored);
     delete dir_;
     dir_ = nullptr;
   }
