@@ -155,9 +155,14 @@ TEST(CanonicalLayout, RecordsByKindAndType) {
        vector_of("f", std::vector<double>{1.0, -0.0, -quiet_nan, 2.5}, {1, 1, 1, 0}),
        "01000000 66 010101 0400000000000000 07 000000000000F03F 0000000000000000"
        "000000000000F87F 0000000000000000"},
+      // 26 flags: bytes packed 16 at a time, 8 at a time, and a partial byte.
       {"bitmaps span bytes; any nonzero flag is set",
-       vector_of("v", BoolValues{1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, {1, 2, 0, 1, 255, 1, 1, 0, 1, 1}),
-       "01000000 76 010401 0A00000000000000 7B03 7B01"},
+       vector_of("v",
+                 BoolValues{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 3, 1},
+                 {1, 2, 0, 1, 255, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0,
+                  1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
+       "01000000 76 010401 1A00000000000000 7B0FFF01 7B050001"},
       {"dense matrix keeps the stored order",
        dense_of("d", 2, 1, std::vector<std::int64_t>{-1, 2}, {1, 1}),
        "01000000 64 030202 0200000000000000 0100000000000000 03 FFFFFFFFFFFFFFFF"

@@ -3,6 +3,7 @@
 // public entry points run this one encoder and differ only in the sink.
 #include "vellumkite/canonical_encoding.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -76,50 +77,54 @@ Status check_names(const std::vector<LogicalComponent>& components) {
 
 // Bit i is set when both a[i] and b[i] are nonzero. The validity bitmap
 // passes the flags as both, the bool value bitmap passes values and flags.
+// The lambdas below capture plain pointers by value: a byte store may alias
+// anything, and a pointer reloaded through a reference on every store would
+// keep the loops from vectorising.
 Status write_bitmap(CanonicalWriter& writer, const std::uint8_t* a, const std::uint8_t* b,
                     std::size_t count) {
   const std::size_t whole_bytes = count / 8;
-  const std::size_t bitmap_size = (count + 7) / 8;
-  return writer.write_cells<1>(bitmap_size, [&](std::size_t first, std::size_t n,
-                                                std::uint8_t* out) {
-    for (std::size_t byte = first; byte < first + n; ++byte) {
-      if (byte < whole_bytes) {
-        out[byte - first] = detail::pack_eight_flags(detail::load_le64(a + 8 * byte)) &
-                            detail::pack_eight_flags(detail::load_le64(b + 8 * byte));
-        continue;
-      }
+  return writer.write_cells<1>((count + 7) / 8, [=](std::size_t first, std::size_t n,
+                                                    std::uint8_t* out) {
+    const std::size_t whole = first < whole_bytes ? std::min(n, whole_bytes - first) : 0;
+    detail::pack_flag_bytes(a + 8 * first, b + 8 * first, whole, out);
+    if (whole < n) {  // the last, partly used byte
       std::uint8_t bits = 0;
-      for (std::size_t i = 8 * byte; i < count; ++i) {
+      for (std::size_t i = 8 * whole_bytes; i < count; ++i) {
         if (a[i] != 0 && b[i] != 0) bits |= static_cast<std::uint8_t>(1u << (i % 8));
       }
-      out[byte - first] = bits;
+      out[whole] = bits;
     }
     return Status();
   });
 }
 
-Status write_float64_cells(CanonicalWriter& writer, const std::vector<double>& values,
+Status write_float64_cells(CanonicalWriter& writer, const double* values, std::size_t count,
                            const std::uint8_t* valid) {
-  return writer.write_cells<8>(values.size(), [&](std::size_t first, std::size_t n,
-                                                  std::uint8_t* out) -> Status {
-    // No early exit, so the loop stays branch-free; an infinity is rare and
-    // fails the whole encoding, and no poll can fall between the cells.
-    std::uint64_t infinite = 0;
+  return writer.write_cells<8>(count, [=](std::size_t first, std::size_t n,
+                                          std::uint8_t* out) -> Status {
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t bits = detail::binary64_bits(values[first + i]);
-      const std::uint64_t keep = valid[first + i] != 0 ? ~std::uint64_t{0} : 0;
-      infinite |= ((bits & detail::kBinary64MagnitudeMask) == detail::kBinary64InfinityBits) & keep;
-      store_le64(out + 8 * i, detail::canonical_binary64_bits(bits) & keep);
+      const std::uint64_t magnitude = bits & detail::kBinary64MagnitudeMask;
+      const bool is_valid = valid[first + i] != 0;
+      // One unsigned compare sends zero, infinity and NaN off the common path.
+      if (is_valid && magnitude - 1 < detail::kBinary64InfinityBits - 1) {
+        store_le64(out + 8 * i, bits);
+        continue;
+      }
+      if (is_valid && magnitude == detail::kBinary64InfinityBits) {
+        // No poll can fall between the cells of one call, so stopping
+        // here is the same as stopping at this cell.
+        return Failure::integrity("canonical float64 value is infinite");
+      }
+      store_le64(out + 8 * i, is_valid ? detail::canonical_binary64_bits(bits) : 0);
     }
-    if (infinite != 0) return Failure::integrity("canonical float64 value is infinite");
     return Status();
   });
 }
 
-Status write_int64_cells(CanonicalWriter& writer, const std::vector<std::int64_t>& values,
+Status write_int64_cells(CanonicalWriter& writer, const std::int64_t* values, std::size_t count,
                          const std::uint8_t* valid) {
-  return writer.write_cells<8>(values.size(), [&](std::size_t first, std::size_t n,
-                                                  std::uint8_t* out) {
+  return writer.write_cells<8>(count, [=](std::size_t first, std::size_t n, std::uint8_t* out) {
     for (std::size_t i = 0; i < n; ++i) {
       const auto value = static_cast<std::uint64_t>(values[first + i]);
       store_le64(out + 8 * i, valid[first + i] != 0 ? value : 0);
@@ -131,8 +136,9 @@ Status write_int64_cells(CanonicalWriter& writer, const std::vector<std::int64_t
 Status write_string_cells(CanonicalWriter& writer, const StringValues& values,
                           const std::uint8_t* valid) {
   const char* bytes = values.bytes().data();
-  const std::vector<std::uint64_t>& offsets = values.offsets();
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  const std::uint64_t* offsets = values.offsets().data();
+  const std::size_t count = values.size();
+  for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t size = valid[i] != 0 ? offsets[i + 1] - offsets[i] : 0;
     VK_TRY(writer.write_length_prefixed(bytes + offsets[i], size));
   }
@@ -140,9 +146,10 @@ Status write_string_cells(CanonicalWriter& writer, const StringValues& values,
 }
 
 Status write_u64_array(CanonicalWriter& writer, const std::vector<std::uint64_t>& words) {
-  return writer.write_cells<8>(words.size(), [&](std::size_t first, std::size_t n,
+  const std::uint64_t* data = words.data();
+  return writer.write_cells<8>(words.size(), [=](std::size_t first, std::size_t n,
                                                  std::uint8_t* out) {
-    for (std::size_t i = 0; i < n; ++i) store_le64(out + 8 * i, words[first + i]);
+    for (std::size_t i = 0; i < n; ++i) store_le64(out + 8 * i, data[first + i]);
     return Status();
   });
 }
@@ -150,11 +157,12 @@ Status write_u64_array(CanonicalWriter& writer, const std::vector<std::uint64_t>
 // The values of a checked sparse matrix: no zeros or infinities remain, only
 // NaNs to canonicalise.
 Status write_sparse_values(CanonicalWriter& writer, const std::vector<double>& values) {
-  return writer.write_cells<8>(values.size(), [&](std::size_t first, std::size_t n,
+  const double* data = values.data();
+  return writer.write_cells<8>(values.size(), [=](std::size_t first, std::size_t n,
                                                   std::uint8_t* out) {
     for (std::size_t i = 0; i < n; ++i) {
       store_le64(out + 8 * i,
-                 detail::canonical_binary64_bits(detail::binary64_bits(values[first + i])));
+                 detail::canonical_binary64_bits(detail::binary64_bits(data[first + i])));
     }
     return Status();
   });
@@ -170,10 +178,11 @@ Status write_bitmap_and_cells(CanonicalWriter& writer, const LogicalComponent& c
   VK_TRY(write_bitmap(writer, valid, valid, count));
   switch (component.logical_type()) {
     case LogicalType::Float64:
-      return write_float64_cells(writer, std::get<std::vector<double>>(component.values), valid);
+      return write_float64_cells(writer, std::get<std::vector<double>>(component.values).data(),
+                                 count, valid);
     case LogicalType::Int64:
-      return write_int64_cells(writer, std::get<std::vector<std::int64_t>>(component.values),
-                               valid);
+      return write_int64_cells(
+          writer, std::get<std::vector<std::int64_t>>(component.values).data(), count, valid);
     case LogicalType::String:
       return write_string_cells(writer, std::get<StringValues>(component.values), valid);
     case LogicalType::Bool:
