@@ -44,7 +44,7 @@ class DigestSink final : public CanonicalSink {
   Sha256 hash_;
 };
 
-// Not the declaration order of ComponentKind: the codes were fixed first.
+// The codes are part of the format and do not follow ComponentKind's order.
 std::uint8_t kind_code(ComponentKind kind) {
   switch (kind) {
     case ComponentKind::Vector: return 1;
