@@ -20,4 +20,8 @@ RObject make_envelope(const Failure& failure) {
                      make_character_scalar(failure.message));
 }
 
+RObject make_envelope(const Result<RObject>& outcome) {
+  return outcome.ok() ? make_envelope(outcome.value()) : make_envelope(outcome.failure());
+}
+
 }  // namespace vellumkite::r

@@ -3,10 +3,12 @@
 
 #include "r_object.hpp"
 #include "vellumkite/failure.hpp"
+#include "vellumkite/result.hpp"
 
 namespace vellumkite::r {
 
 RObject make_envelope(const RObject& value);
 RObject make_envelope(const Failure& failure);
+RObject make_envelope(const Result<RObject>& outcome);
 
 }  // namespace vellumkite::r

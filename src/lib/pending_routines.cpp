@@ -25,17 +25,6 @@ SEXP wrap__vk_decode(SEXP decoder, SEXP paths, SEXP compressions, SEXP options, 
       decoder, paths, compressions, options, hash);
 }
 
-SEXP wrap__vk_canonical(SEXP components, SEXP hash) {
-  return call_frame(
-      "vk_canonical",
-      [](SEXP components_argument, SEXP hash_argument) -> RObject {
-        as_list_argument(components_argument);
-        as_flag_argument(hash_argument);
-        throw VK_FAULT("not yet implemented");
-      },
-      components, hash);
-}
-
 SEXP wrap__vk_parse_binary64(SEXP value) {
   return call_frame(
       "vk_parse_binary64",
