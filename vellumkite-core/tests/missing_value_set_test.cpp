@@ -6,15 +6,20 @@ namespace vellumkite {
 namespace {
 
 TEST(MissingValueSet, MatchesExactBytesIncludingTheEmptyString) {
-  const std::vector<std::string> members = {"NA", "", std::string("\0x", 2),
-                                            std::string(100, 'n')};
+  const std::vector<std::string> members = {"NA", "", std::string("\0x", 2), std::string(100, 'n')};
   MissingValueSet missing(members);
   for (const std::string& member : members) {
     EXPECT_TRUE(missing.contains(member)) << member;
   }
-  const std::vector<std::string> others = {"na",  " NA", "NA ", "N/A",
-                                           "NAN", "N",   std::string(1, '\0'),
-                                           std::string(99, 'n'), std::string(101, 'n')};
+  const std::vector<std::string> others = {"na",
+                                           " NA",
+                                           "NA ",
+                                           "N/A",
+                                           "NAN",
+                                           "N",
+                                           std::string(1, '\0'),
+                                           std::string(99, 'n'),
+                                           std::string(101, 'n')};
   for (const std::string& other : others) {
     EXPECT_FALSE(missing.contains(other)) << other;
   }

@@ -56,9 +56,16 @@ TEST(RecordReader, SplitsLinesAndChecksEachInOrder) {
       {"x\na\rb\n", {{"x"}, "bare carriage return at record 2"}},
       {"x\n\"a\rb\"\n", {{"x"}, "bare carriage return at record 2"}},
       {"x\r\r\n", {{}, "bare carriage return at record 1"}},
-      {"\xEF\xBB\xBF" "a\n", {{}, "artifact has a UTF-8 byte-order mark"}},
+      {"\xEF\xBB\xBF"
+       "a\n",
+       {{}, "artifact has a UTF-8 byte-order mark"}},
       {"\xEF\xBB\xBF", {{}, "artifact has a UTF-8 byte-order mark"}},
-      {"a\n\xEF\xBB\xBF" "b\n", {{"a", "\xEF\xBB\xBF" "b"}, ""}},
+      {"a\n\xEF\xBB\xBF"
+       "b\n",
+       {{"a",
+         "\xEF\xBB\xBF"
+         "b"},
+        ""}},
       {six_lines + "ok\xFF\n", {{"1", "2", "3", "4", "5", "6"}, "invalid UTF-8 at record 7"}},
       // The checks' order: carriage return, then byte-order mark, then UTF-8.
       {"\xEF\xBB\xBF\xFF\r", {{}, "bare carriage return at record 1"}},
@@ -69,9 +76,9 @@ TEST(RecordReader, SplitsLinesAndChecksEachInOrder) {
   for (const ReadCase& c : cases) {
     for (StreamShape shape : stream_shapes()) {
       for (bool in_place : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << '"' << c.bytes << "\" chunk " << shape.chunk
-                                          << " buffer " << shape.buffer << " in place "
-                                          << in_place);
+        SCOPED_TRACE(::testing::Message()
+                     << '"' << c.bytes << "\" chunk " << shape.chunk << " buffer " << shape.buffer
+                     << " in place " << in_place);
         EXPECT_EQ(read_all(c.bytes, shape, in_place), c.expected);
       }
     }
@@ -83,8 +90,7 @@ TEST(RecordReader, RejectsMalformedUtf8) {
                           "\xF0\x80\x80\xAF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",
                           "\xE2\x82", "\xE2\x82x", "\xC3", "\xF0\x9D\x84"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(read_all("ok\nlong ascii prefix " + bad + " and suffix\n", stream_shapes()[0],
-                       true)
+    EXPECT_EQ(read_all("ok\nlong ascii prefix " + bad + " and suffix\n", stream_shapes()[0], true)
                   .failure,
               "invalid UTF-8 at record 2");
   }

@@ -125,9 +125,10 @@ struct RejectedCase {
 TEST(ParseFloat64, RejectsMalformedAndNonFiniteTokens) {
   const std::string four_hundred_digits = "1" + std::string(399, '0');
   std::vector<RejectedCase> cases;
-  for (std::string token : {".5", "5.", "1e", "1e+", "1.e5", "01", "00", "-012", "1.5.6", "--1",
-                            "+1", "-", "inf", "nan", "Infinity", "-inf", "0x10", " 1", "1 ",
-                            "1,5", "1_000", "", "e5", "1e5.0", "1d5", "0.5f"}) {
+  for (std::string token :
+       {".5",  "5.",  "1e",    "1e+", "1.e5", "01",       "00",   "-012", "1.5.6",
+        "--1", "+1",  "-",     "inf", "nan",  "Infinity", "-inf", "0x10", " 1",
+        "1 ",  "1,5", "1_000", "",    "e5",   "1e5.0",    "1d5",  "0.5f"}) {
     cases.push_back({token, kNoPlus, "invalid float64 value '" + token + "'"});
   }
   cases.push_back({"+-1", kPlus, "invalid float64 value '+-1'"});
@@ -136,8 +137,8 @@ TEST(ParseFloat64, RejectsMalformedAndNonFiniteTokens) {
                             "0.01e99999999999999999999"}) {
     cases.push_back({token, kNoPlus, "non-finite float64 value '" + token + "'"});
   }
-  cases.push_back({four_hundred_digits, kNoPlus,
-                   "non-finite float64 value '" + four_hundred_digits + "'"});
+  cases.push_back(
+      {four_hundred_digits, kNoPlus, "non-finite float64 value '" + four_hundred_digits + "'"});
   cases.push_back({"+1e400", kPlus, "non-finite float64 value '+1e400'"});
   for (const RejectedCase& c : cases) {
     SCOPED_TRACE(c.token.substr(0, 40));
@@ -170,15 +171,15 @@ TEST(ParseInt64, AcceptsTheFullRangeWithoutLeadingZeros) {
 
 TEST(ParseInt64, RejectsMalformedAndOutOfRangeTokens) {
   std::vector<RejectedCase> cases;
-  for (std::string token : {"", "-", "00", "-01", "01", "1.0", "1e3", " 1", "1 ", "+5", "0x1",
-                            "1-", "12345678901234567890x", "00000000000000000000"}) {
+  for (std::string token : {"", "-", "00", "-01", "01", "1.0", "1e3", " 1", "1 ", "+5", "0x1", "1-",
+                            "12345678901234567890x", "00000000000000000000"}) {
     cases.push_back({token, kNoPlus, "invalid int64 value '" + token + "'"});
   }
   cases.push_back({"+", kPlus, "invalid int64 value '+'"});
   cases.push_back({"+-1", kPlus, "invalid int64 value '+-1'"});
-  for (std::string token : {"9223372036854775808", "-9223372036854775809", "10000000000000000000",
-                            "-10000000000000000000", "18446744073709551616",
-                            "99999999999999999999999999"}) {
+  for (std::string token :
+       {"9223372036854775808", "-9223372036854775809", "10000000000000000000",
+        "-10000000000000000000", "18446744073709551616", "99999999999999999999999999"}) {
     cases.push_back({token, kNoPlus, "int64 value is out of range: '" + token + "'"});
   }
   for (const RejectedCase& c : cases) {

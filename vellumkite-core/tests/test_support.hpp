@@ -22,9 +22,12 @@ struct StreamShape {
 };
 
 inline const std::vector<StreamShape>& stream_shapes() {
-  static const std::vector<StreamShape> shapes = {
-      {SIZE_MAX, ArtifactStream::kBufferSize}, {1, ArtifactStream::kBufferSize},
-      {3, 5}, {SIZE_MAX, 2}, {7, 1}, {64, 64}};
+  static const std::vector<StreamShape> shapes = {{SIZE_MAX, ArtifactStream::kBufferSize},
+                                                  {1, ArtifactStream::kBufferSize},
+                                                  {3, 5},
+                                                  {SIZE_MAX, 2},
+                                                  {7, 1},
+                                                  {64, 64}};
   return shapes;
 }
 
@@ -32,17 +35,17 @@ inline ArtifactStream stream_of(std::string bytes, StreamShape shape = stream_sh
   return ArtifactStream(make_memory_source(std::move(bytes), shape.chunk), shape.buffer);
 }
 
-// Delivers `bytes`, then fails with an I/O error; calls `on_destroy` when
-// released, so tests can see that a decoder let go of its stream.
-class FailingSource final : public ByteSource {
+// Delivers `bytes`, then ends or fails with an I/O error; calls
+// `on_destroy` when released, so tests can see that a decoder let go of it.
+class ScriptedSource final : public ByteSource {
  public:
-  FailingSource(std::string bytes, std::function<void()> on_destroy = {})
-      : bytes_(std::move(bytes)), on_destroy_(std::move(on_destroy)) {}
-  ~FailingSource() override {
+  ScriptedSource(std::string bytes, bool fails_at_end, std::function<void()> on_destroy = {})
+      : bytes_(std::move(bytes)), fails_at_end_(fails_at_end), on_destroy_(std::move(on_destroy)) {}
+  ~ScriptedSource() override {
     if (on_destroy_) on_destroy_();
   }
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
-    if (bytes_.empty()) return Failure::io(IoError::from_text("truncated input"));
+    if (bytes_.empty() && fails_at_end_) return Failure::io(IoError::from_text("truncated input"));
     std::size_t n = std::min(capacity, bytes_.size());
     bytes_.copy(reinterpret_cast<char*>(out), n);
     bytes_.erase(0, n);
@@ -51,11 +54,18 @@ class FailingSource final : public ByteSource {
 
  private:
   std::string bytes_;
+  bool fails_at_end_;
   std::function<void()> on_destroy_;
 };
 
 inline ArtifactStream failing_stream(std::string bytes, std::function<void()> on_destroy = {}) {
-  return ArtifactStream(std::make_unique<FailingSource>(std::move(bytes), std::move(on_destroy)));
+  return ArtifactStream(
+      std::make_unique<ScriptedSource>(std::move(bytes), true, std::move(on_destroy)));
+}
+
+inline ArtifactStream watched_stream(std::string bytes, std::function<void()> on_destroy) {
+  return ArtifactStream(
+      std::make_unique<ScriptedSource>(std::move(bytes), false, std::move(on_destroy)));
 }
 
 template <typename T>
