@@ -1,0 +1,33 @@
+// The one grammar by which text tokens become float64, int64 and bool values.
+// Tokens are strict: no whitespace, no locale, no special words. Parsers
+// allocate only to build a failure message.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "vellumkite/component.hpp"
+#include "vellumkite/result.hpp"
+
+namespace vellumkite {
+
+// Whether a leading '+' is a sign (LIBSVM) or an ordinary, illegal character
+// (delimited text). A leading '-' is always a sign.
+enum class LeadingPlus : bool { Rejected = false, Accepted = true };
+
+/// The nearest binary64 (ties to even) to the token's exact decimal value;
+/// fails on malformed tokens and on magnitudes beyond the finite range.
+Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus);
+
+/// A decimal integer without leading zeros, within the signed 64-bit range.
+Result<std::int64_t> parse_int64(std::string_view token, LeadingPlus leading_plus);
+
+/// Exactly "true" or "false".
+Result<bool> parse_bool(std::string_view token);
+
+/// Appends the token's value to `column`, or its placeholder when `present`
+/// is false. A failure leaves the column unchanged; validity is the caller's.
+Status append_token(LogicalComponent& column, std::string_view token, bool present,
+                    LeadingPlus leading_plus);
+
+}  // namespace vellumkite

@@ -1,0 +1,121 @@
+#include "vellumkite/delimited_text_decoder.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "vellumkite/missing_value_set.hpp"
+#include "vellumkite/record_reader.hpp"
+#include "vellumkite/record_typer.hpp"
+#include "vellumkite/split_fields.hpp"
+
+namespace vellumkite {
+
+namespace {
+
+using Components = std::vector<LogicalComponent>;
+
+template <typename Items, typename Key>
+bool has_duplicate(const Items& items, Key key) {
+  std::unordered_set<std::string_view> seen;
+  for (const auto& item : items) {
+    if (!seen.insert(key(item)).second) return true;
+  }
+  return false;
+}
+
+Status check_header(RecordReader& reader, const DelimitedTextRecipe& recipe) {
+  Result<std::optional<Record>> header = reader.read_record();
+  if (!header.ok()) return std::move(header).failure();
+  if (!header->has_value()) return Failure::decode("delimited artifact is empty");
+  FieldList names;
+  VK_TRY(split_fields((*header)->text, recipe.delimiter, recipe.columns.size(), names));
+  bool matches = names.fields.size() == recipe.columns.size();
+  for (std::size_t i = 0; matches && i < names.fields.size(); ++i) {
+    matches = names.fields[i] == recipe.columns[i].name;
+  }
+  if (!matches) return Failure::decode("artifact header does not match declared columns");
+  return Status();
+}
+
+Result<Components> decode_data_records(RecordReader& reader, const DelimitedTextRecipe& recipe,
+                                       const MissingValueSet& missing_values,
+                                       const InterruptPoll* row_poll) {
+  Components columns;
+  columns.reserve(recipe.columns.size());
+  for (const ColumnSpec& spec : recipe.columns) {
+    columns.push_back(LogicalComponent::vector(spec.name, spec.type));
+  }
+  RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
+  for (;;) {
+    Result<std::optional<Record>> record = reader.read_record_in_place();
+    if (!record.ok()) return std::move(record).failure();
+    if (!record->has_value()) break;
+    VK_TRY(typer.type_record(**record));
+  }
+  if (missing_values.empty()) {
+    for (LogicalComponent& column : columns) column.valid.assign(typer.row_count(), 1);
+  }
+  return columns;
+}
+
+Result<Components> decode_version_1(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
+                                    const InterruptPoll& interrupt_poll) {
+  VK_TRY(poll(interrupt_poll));
+  VK_TRY(check_delimited_recipe(recipe));
+  MissingValueSet missing_values(recipe.missing_values);
+  RecordReader reader(stream);
+  VK_TRY(check_header(reader, recipe));
+  Result<Components> columns = decode_data_records(reader, recipe, missing_values, &interrupt_poll);
+  if (!columns.ok()) return columns;
+  VK_TRY(poll(interrupt_poll));
+  return columns;
+}
+
+Result<Components> decode_version_3(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
+                                    std::uint32_t skip_lines, bool header) {
+  VK_TRY(check_delimited_recipe(recipe));
+  MissingValueSet missing_values(recipe.missing_values);
+  RecordReader reader(stream);
+  // Preamble lines pass the record checks but are neither split nor typed.
+  for (std::uint32_t line = 0; line < skip_lines; ++line) {
+    Result<std::optional<Record>> skipped = reader.read_record();
+    if (!skipped.ok()) return std::move(skipped).failure();
+    if (!skipped->has_value()) return Failure::decode("delimited artifact ended in the preamble");
+  }
+  if (header) VK_TRY(check_header(reader, recipe));
+  return decode_data_records(reader, recipe, missing_values, nullptr);
+}
+
+}  // namespace
+
+Status check_delimited_recipe(const DelimitedTextRecipe& recipe) {
+  const char d = recipe.delimiter;
+  const bool rejected =
+      (d != '\t' && d != ',' && d != ';') || recipe.columns.empty() ||
+      std::any_of(recipe.columns.begin(), recipe.columns.end(),
+                  [](const ColumnSpec& column) { return column.name.empty(); }) ||
+      has_duplicate(recipe.columns,
+                    [](const ColumnSpec& column) { return std::string_view(column.name); }) ||
+      has_duplicate(recipe.missing_values,
+                    [](const std::string& value) { return std::string_view(value); });
+  if (rejected) return Failure::unsupported("invalid delimited-text recipe");
+  return Status();
+}
+
+Result<Components> decode_delimited_text(ArtifactStream stream, const DelimitedTextRecipe& recipe,
+                                         const InterruptPoll& interrupt_poll) {
+  Result<Components> columns = decode_version_1(stream, recipe, interrupt_poll);
+  stream.release();
+  return columns;
+}
+
+Result<Components> decode_delimited_text_v3(ArtifactStream stream,
+                                            const DelimitedTextRecipe& recipe,
+                                            std::uint32_t skip_lines, bool header) {
+  Result<Components> columns = decode_version_3(stream, recipe, skip_lines, header);
+  stream.release();
+  return columns;
+}
+
+}  // namespace vellumkite

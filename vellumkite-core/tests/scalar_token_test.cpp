@@ -1,0 +1,263 @@
+#include "vellumkite/scalar_token.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+// Counts heap allocations made by this thread, to show that the parsers
+// allocate nothing when they succeed.
+thread_local std::size_t allocations = 0;
+
+}  // namespace
+
+// GCC pairs the inlined malloc and free across the replaced operators and
+// warns; the pairing is exactly what replacement intends.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace vellumkite {
+namespace {
+
+constexpr LeadingPlus kPlus = LeadingPlus::Accepted;
+constexpr LeadingPlus kNoPlus = LeadingPlus::Rejected;
+
+// Decimal digits of 2^exponent, for exact tokens far beyond 19 digits.
+std::string power_of_two(int exponent) {
+  std::string digits = "1";  // least significant digit first
+  for (int i = 0; i < exponent; ++i) {
+    int carry = 0;
+    for (char& d : digits) {
+      int v = (d - '0') * 2 + carry;
+      d = static_cast<char>('0' + v % 10);
+      carry = v / 10;
+    }
+    if (carry) digits.push_back('1');
+  }
+  return std::string(digits.rbegin(), digits.rend());
+}
+
+std::string add_decimal(const std::string& a, const std::string& b) {
+  std::string sum;
+  int carry = 0;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+    int v = carry;
+    if (i < a.size()) v += a[a.size() - 1 - i] - '0';
+    if (i < b.size()) v += b[b.size() - 1 - i] - '0';
+    sum.push_back(static_cast<char>('0' + v % 10));
+    carry = v / 10;
+  }
+  return std::string(sum.rbegin(), sum.rend());
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Float64Case {
+  std::string token;
+  LeadingPlus leading_plus;
+  double expected;
+};
+
+TEST(ParseFloat64, ConvertsWellFormedTokensCorrectlyRounded) {
+  const double two_53 = 9007199254740992.0;
+  const double two_996 = std::ldexp(1.0, 996);
+  // The midpoint between 2^996 and its successor: a 300-digit tie that every
+  // digit decides; one more in the last digit rounds up.
+  const std::string midpoint = add_decimal(power_of_two(996), power_of_two(943));
+  const std::string zeros(400, '0');
+  const std::vector<Float64Case> cases = {
+      {"0", kNoPlus, 0.0},
+      {"-0", kNoPlus, -0.0},
+      {"-0.0", kNoPlus, -0.0},
+      {"+0", kPlus, 0.0},
+      {"0e3", kNoPlus, 0.0},
+      {"0.5", kNoPlus, 0.5},
+      {"1E5", kNoPlus, 1e5},
+      {"1e-5", kNoPlus, 1e-5},
+      {"1.5E+10", kNoPlus, 1.5e10},
+      {"-0.25", kNoPlus, -0.25},
+      {"+2.5e-3", kPlus, 2.5e-3},
+      {"4.9e-324", kNoPlus, std::numeric_limits<double>::denorm_min()},
+      {"2.2250738585072014e-308", kNoPlus, std::numeric_limits<double>::min()},
+      {"1.7976931348623157e308", kNoPlus, std::numeric_limits<double>::max()},
+      {"1e-400", kNoPlus, 0.0},
+      {"-1e-400", kNoPlus, -0.0},
+      {"0.0000001e-99999999999999999999", kNoPlus, 0.0},
+      {"-12345e-99999999999999999999", kNoPlus, -0.0},
+      {"0e99999999999999999999", kNoPlus, 0.0},
+      {"9007199254740993", kNoPlus, two_53},
+      {"9007199254740993." + zeros, kNoPlus, two_53},
+      {"9007199254740993." + zeros + "1", kNoPlus, two_53 + 2},
+      {"0." + zeros + "5e401", kNoPlus, 5.0},
+      {midpoint, kNoPlus, two_996},
+      {add_decimal(midpoint, "1"), kNoPlus, std::nextafter(two_996, INFINITY)},
+      {"-" + midpoint, kNoPlus, -two_996},
+  };
+  ASSERT_EQ(midpoint.size(), 300u);
+  for (const Float64Case& c : cases) {
+    SCOPED_TRACE(c.token.substr(0, 40));
+    Result<double> parsed = parse_float64(c.token, c.leading_plus);
+    ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+    EXPECT_TRUE(same_bits(*parsed, c.expected)) << *parsed << " vs " << c.expected;
+  }
+}
+
+struct RejectedCase {
+  std::string token;
+  LeadingPlus leading_plus;
+  std::string message;
+};
+
+TEST(ParseFloat64, RejectsMalformedAndNonFiniteTokens) {
+  const std::string four_hundred_digits = "1" + std::string(399, '0');
+  std::vector<RejectedCase> cases;
+  for (std::string token :
+       {".5",  "5.",  "1e",    "1e+", "1.e5", "01",       "00",   "-012", "1.5.6",
+        "--1", "+1",  "-",     "inf", "nan",  "Infinity", "-inf", "0x10", " 1",
+        "1 ",  "1,5", "1_000", "",    "e5",   "1e5.0",    "1d5",  "0.5f"}) {
+    cases.push_back({token, kNoPlus, "invalid float64 value '" + token + "'"});
+  }
+  cases.push_back({"+-1", kPlus, "invalid float64 value '+-1'"});
+  cases.push_back({"++1", kPlus, "invalid float64 value '++1'"});
+  for (std::string token : {"1e309", "-1e309", "1.7976931348623159e308", "1e99999999999999999999",
+                            "0.01e99999999999999999999"}) {
+    cases.push_back({token, kNoPlus, "non-finite float64 value '" + token + "'"});
+  }
+  cases.push_back(
+      {four_hundred_digits, kNoPlus, "non-finite float64 value '" + four_hundred_digits + "'"});
+  cases.push_back({"+1e400", kPlus, "non-finite float64 value '+1e400'"});
+  for (const RejectedCase& c : cases) {
+    SCOPED_TRACE(c.token.substr(0, 40));
+    Result<double> parsed = parse_float64(c.token, c.leading_plus);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.failure().message, c.message);
+    EXPECT_EQ(parsed.failure().category, FailureCategory::Decode);
+  }
+}
+
+TEST(ParseInt64, AcceptsTheFullRangeWithoutLeadingZeros) {
+  const std::vector<std::tuple<std::string, LeadingPlus, std::int64_t>> cases = {
+      {"0", kNoPlus, 0},
+      {"-0", kNoPlus, 0},
+      {"+0", kPlus, 0},
+      {"+5", kPlus, 5},
+      {"42", kNoPlus, 42},
+      {"-2147483649", kNoPlus, -2147483649LL},
+      {"9007199254740993", kNoPlus, 9007199254740993LL},
+      {"9223372036854775807", kNoPlus, std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", kNoPlus, std::numeric_limits<std::int64_t>::min()},
+  };
+  for (const auto& [token, leading_plus, expected] : cases) {
+    SCOPED_TRACE(token);
+    Result<std::int64_t> parsed = parse_int64(token, leading_plus);
+    ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+    EXPECT_EQ(*parsed, expected);
+  }
+}
+
+TEST(ParseInt64, RejectsMalformedAndOutOfRangeTokens) {
+  std::vector<RejectedCase> cases;
+  for (std::string token : {"", "-", "00", "-01", "01", "1.0", "1e3", " 1", "1 ", "+5", "0x1", "1-",
+                            "12345678901234567890x", "00000000000000000000"}) {
+    cases.push_back({token, kNoPlus, "invalid int64 value '" + token + "'"});
+  }
+  cases.push_back({"+", kPlus, "invalid int64 value '+'"});
+  cases.push_back({"+-1", kPlus, "invalid int64 value '+-1'"});
+  for (std::string token :
+       {"9223372036854775808", "-9223372036854775809", "10000000000000000000",
+        "-10000000000000000000", "18446744073709551616", "99999999999999999999999999"}) {
+    cases.push_back({token, kNoPlus, "int64 value is out of range: '" + token + "'"});
+  }
+  for (const RejectedCase& c : cases) {
+    SCOPED_TRACE(c.token);
+    Result<std::int64_t> parsed = parse_int64(c.token, c.leading_plus);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.failure().message, c.message);
+  }
+}
+
+TEST(ParseBool, AcceptsOnlyLowerCaseWords) {
+  EXPECT_TRUE(parse_bool("true").value());
+  EXPECT_FALSE(parse_bool("false").value());
+  for (std::string token : {"TRUE", "True", "T", "1", "yes", "", "true ", "falsey"}) {
+    Result<bool> parsed = parse_bool(token);
+    ASSERT_FALSE(parsed.ok()) << token;
+    EXPECT_EQ(parsed.failure().message, "invalid bool value '" + token + "'");
+  }
+}
+
+TEST(ParseTokens, AllocateNothingOnSuccess) {
+  const std::string long_token = "9007199254740993." + std::string(800, '0') + "1";
+  const std::size_t before = allocations;
+  double sum = parse_float64(long_token, kNoPlus).value() +
+               parse_float64("-1e-400", kNoPlus).value() + parse_float64("1.5e10", kPlus).value() +
+               static_cast<double>(parse_int64("-9223372036854775808", kNoPlus).value()) +
+               (parse_bool("true").value() ? 1.0 : 0.0);
+  EXPECT_EQ(allocations, before);
+  EXPECT_NE(sum, 0.0);
+}
+
+TEST(AppendToken, AppendsValuesAndPlaceholders) {
+  LogicalComponent floats = LogicalComponent::vector("f", LogicalType::Float64);
+  LogicalComponent ints = LogicalComponent::vector("i", LogicalType::Int64);
+  LogicalComponent strings = LogicalComponent::vector("s", LogicalType::String);
+  LogicalComponent bools = LogicalComponent::vector("b", LogicalType::Bool);
+  for (LogicalComponent* column : {&floats, &ints, &strings, &bools}) {
+    // A missing token is never parsed, so even garbage cannot fail.
+    ASSERT_TRUE(append_token(*column, "garbage", false, kNoPlus).ok());
+  }
+  ASSERT_TRUE(append_token(floats, "+1.5", true, kPlus).ok());
+  ASSERT_TRUE(append_token(ints, "-7", true, kNoPlus).ok());
+  ASSERT_TRUE(append_token(strings, "", true, kNoPlus).ok());
+  ASSERT_TRUE(append_token(strings, "a,\"b\"", true, kNoPlus).ok());
+  ASSERT_TRUE(append_token(bools, "true", true, kNoPlus).ok());
+
+  EXPECT_EQ(std::get<std::vector<double>>(floats.values), (std::vector<double>{0.0, 1.5}));
+  EXPECT_EQ(std::get<std::vector<std::int64_t>>(ints.values), (std::vector<std::int64_t>{0, -7}));
+  const StringValues& texts = std::get<StringValues>(strings.values);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "");
+  EXPECT_EQ(texts[1], "");
+  EXPECT_EQ(texts[2], "a,\"b\"");
+  EXPECT_EQ(std::get<BoolValues>(bools.values), (BoolValues{0, 1}));
+  for (const LogicalComponent* column : {&floats, &ints, &strings, &bools}) {
+    EXPECT_TRUE(column->valid.empty()) << "validity belongs to the caller";
+  }
+}
+
+TEST(AppendToken, FailureLeavesTheColumnUnchanged) {
+  const std::vector<std::tuple<LogicalType, std::string, std::string>> cases = {
+      {LogicalType::Float64, "+1", "invalid float64 value '+1'"},
+      {LogicalType::Float64, "1e400", "non-finite float64 value '1e400'"},
+      {LogicalType::Int64, "1.0", "invalid int64 value '1.0'"},
+      {LogicalType::Int64, "9223372036854775808",
+       "int64 value is out of range: '9223372036854775808'"},
+      {LogicalType::Bool, "True", "invalid bool value 'True'"},
+  };
+  for (const auto& [type, token, message] : cases) {
+    SCOPED_TRACE(token);
+    LogicalComponent column = LogicalComponent::vector("c", type);
+    append_placeholder(column.values);
+    Status appended = append_token(column, token, true, kNoPlus);
+    ASSERT_FALSE(appended.ok());
+    EXPECT_EQ(appended.failure().message, message);
+    EXPECT_EQ(value_count(column.values), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace vellumkite
