@@ -80,3 +80,15 @@ test_that("the fault report goes to standard error only when switched on", {
   expect_true(any(grepl("internal fault: the factor integer has an invalid value in it \\(at .+:[0-9]+\\)",
                         loud$err)))
 })
+
+test_that("NULL counts as an empty list and a failure comes back as an envelope", {
+  expect_envelope_failure(decode_with(options = NULL), "decoded-integrity",
+                          "invalid artifact inputs")
+})
+
+test_that("factor paths and compressions are read as their labels", {
+  path <- write_artifact("x,y\n1,a\n")
+  value <- expect_envelope_value(
+    vk_decode("delimited-text", factor(path), factor("none"), csv_recipe(), FALSE))
+  expect_identical(value$components[[2]]$values, "a")
+})
