@@ -1,7 +1,9 @@
 #include "component_to_r.hpp"
 
 #include <cstring>
+#include <memory>
 
+#include "charsxp_cache.hpp"
 #include "r_builders.hpp"
 
 namespace vellumkite::r {
@@ -47,40 +49,43 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
   return vector;
 }
 
-// The loops below run whole inside one protected R call: they touch only
-// plain data, so a jump out of R leaves nothing to destroy.
-RObject int64_texts_of(const std::vector<std::int64_t>& values) {
-  RObject vector = allocate(STRSXP, values.size());
-  SEXP out = vector.get();
+// The fills below run whole inside one protected R call: they touch only
+// plain data, so a jump out of R leaves nothing to destroy. The vector was
+// allocated before, and is kept alive by its RObject.
+void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
+  auto cache = std::make_unique<CharsxpCache>();
   safe_r_call([&] {
     char buffer[24];
     char* end = buffer + sizeof buffer;
     for (std::size_t i = 0; i < values.size(); ++i) {
       char* start = format_int64(values[i], end);
       SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                     Rf_mkCharLenCE(start, static_cast<int>(end - start), CE_UTF8));
+                     cache->make(start, static_cast<std::size_t>(end - start)));
     }
   });
-  return vector;
 }
 
-RObject strings_of(const StringValues& values) {
-  RObject vector = allocate(STRSXP, values.size());
-  SEXP out = vector.get();
+void fill_strings(SEXP out, const StringValues& values) {
   const char* bytes = values.bytes().data();
   const std::uint64_t* offsets = values.offsets().data();
   std::size_t count = values.size();
+  auto cache = std::make_unique<CharsxpCache>();
   safe_r_call([&] {
     for (std::size_t i = 0; i < count; ++i) {
       std::uint64_t begin = offsets[i];
-      std::uint64_t length = offsets[i + 1] - begin;
-      SEXP element = length == 0 ? R_BlankString
-                                 : Rf_mkCharLenCE(bytes + begin, static_cast<int>(length),
-                                                  CE_UTF8);
-      SET_STRING_ELT(out, static_cast<R_xlen_t>(i), element);
+      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                     cache->make(bytes + begin, offsets[i + 1] - begin));
     }
   });
-  return vector;
+}
+
+// Makes the R strings of a character values vector allocated earlier.
+void fill_texts(SEXP out, const ComponentValues& values) {
+  if (const auto* numbers = std::get_if<std::vector<std::int64_t>>(&values)) {
+    fill_int64_texts(out, *numbers);
+  } else if (const auto* strings = std::get_if<StringValues>(&values)) {
+    fill_strings(out, *strings);
+  }
 }
 
 RObject logicals_of(const std::vector<std::uint8_t>& flags) { return make_logicals(flags); }
@@ -88,16 +93,14 @@ RObject logicals_of(const std::vector<std::uint8_t>& flags) { return make_logica
 RObject values_of(const ComponentValues& values) {
   switch (logical_type_of(values)) {
     case LogicalType::Float64: return doubles_of(std::get<std::vector<double>>(values));
-    case LogicalType::Int64: return int64_texts_of(std::get<std::vector<std::int64_t>>(values));
-    case LogicalType::String: return strings_of(std::get<StringValues>(values));
+    case LogicalType::Int64:
+    case LogicalType::String: return allocate(STRSXP, value_count(values));
     case LogicalType::Bool: return logicals_of(std::get<BoolValues>(values));
   }
   return RObject();
 }
 
-}  // namespace
-
-Result<RObject> component_to_r(const LogicalComponent& component) {
+Status check_representable(const LogicalComponent& component) {
   if (holds_nul(component.name)) return embedded_nul();
   if (const StringValues* strings = std::get_if<StringValues>(&component.values)) {
     // One scan of the contiguous bytes covers every value, valid or not.
@@ -111,21 +114,27 @@ Result<RObject> component_to_r(const LogicalComponent& component) {
       }
     }
   }
-  RObject values = values_of(component.values);
+  return Status();
+}
+
+// The list with every vector allocated; the R strings of character values
+// are made later by fill_texts.
+RObject component_skeleton(const LogicalComponent& component, RObject& values) {
+  values = values_of(component.values);
   std::vector<RObject> elements = {make_character_scalar(component.name),
                                    make_character_scalar(component_kind_name(component.kind)),
                                    make_character_scalar(logical_type_name(component.logical_type()))};
   std::vector<std::string> names = {"name", "kind", "logical_type"};
   switch (component.kind) {
     case ComponentKind::Vector:
-      elements.push_back(std::move(values));
+      elements.push_back(values);
       elements.push_back(logicals_of(component.valid));
       names.insert(names.end(), {"values", "valid"});
       break;
     case ComponentKind::DenseMatrix:
       elements.push_back(make_double_scalar(static_cast<double>(component.rows)));
       elements.push_back(make_double_scalar(static_cast<double>(component.columns)));
-      elements.push_back(std::move(values));
+      elements.push_back(values);
       elements.push_back(logicals_of(component.valid));
       names.insert(names.end(), {"rows", "columns", "values", "valid"});
       break;
@@ -134,7 +143,7 @@ Result<RObject> component_to_r(const LogicalComponent& component) {
       elements.push_back(make_double_scalar(static_cast<double>(component.columns)));
       elements.push_back(doubles_of(component.row_offsets));
       elements.push_back(doubles_of(component.column_indices));
-      elements.push_back(std::move(values));
+      elements.push_back(values);
       names.insert(names.end(), {"rows", "columns", "row_offsets", "column_indices", "values"});
       break;
   }
@@ -144,15 +153,36 @@ Result<RObject> component_to_r(const LogicalComponent& component) {
   return list;
 }
 
-Result<RObject> components_to_r(const std::vector<LogicalComponent>& components) {
+}  // namespace
+
+Result<RObject> component_to_r(const LogicalComponent& component) {
+  VK_TRY(check_representable(component));
+  RObject values;
+  RObject list = component_skeleton(component, values);
+  fill_texts(values, component.values);
+  return list;
+}
+
+Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
+  for (const LogicalComponent& component : components) VK_TRY(check_representable(component));
+  // Every vector is allocated before the first R string is made: a large
+  // allocation once millions of strings exist would force R into a full
+  // collection that marks all of them.
   std::vector<RObject> lists;
+  std::vector<RObject> values(components.size());
   lists.reserve(components.size());
-  for (const LogicalComponent& component : components) {
-    Result<RObject> list = component_to_r(component);
-    if (!list.ok()) return std::move(list).failure();
-    lists.push_back(std::move(*list));
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    lists.push_back(component_skeleton(components[i], values[i]));
   }
-  return make_list(lists);
+  RObject result = make_list(lists);
+  lists.clear();
+  // Each component's own memory goes as soon as R holds its values, so the
+  // decoded data and its R form are not both held in full.
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    fill_texts(values[i], components[i].values);
+    components[i] = LogicalComponent();
+  }
+  return result;
 }
 
 }  // namespace vellumkite::r

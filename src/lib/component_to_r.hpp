@@ -13,7 +13,8 @@ namespace vellumkite::r {
 
 Result<RObject> component_to_r(const LogicalComponent& component);
 // An unnamed list with one element per component, in order; the first
-// failure ends the conversion and nothing partial is returned.
-Result<RObject> components_to_r(const std::vector<LogicalComponent>& components);
+// failure ends the conversion and nothing partial is returned. The
+// components are consumed: each is freed once R holds its values.
+Result<RObject> components_to_r(std::vector<LogicalComponent>&& components);
 
 }  // namespace vellumkite::r

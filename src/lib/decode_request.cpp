@@ -50,7 +50,7 @@ Result<RObject> run_request(const std::string& decoder, const std::vector<std::s
     VK_ASSIGN_OR_RETURN(std::string hex, canonical_digest(components, r_interrupt_poll()));
     digest = make_character_scalar(hex);
   }
-  VK_ASSIGN_OR_RETURN(RObject lists, components_to_r(components));
+  VK_ASSIGN_OR_RETURN(RObject lists, components_to_r(std::move(components)));
   return make_named_list({std::move(lists), std::move(digest)},
                          {"components", "canonical_digest"});
 }
