@@ -15,35 +15,26 @@ if (length(args) < 1) stop("usage: decode_vs_peers.R DATA_DIR [runs]")
 data_dir <- normalizePath(args[[1]])
 runs <- if (length(args) >= 2) as.integer(args[[2]]) else 5L
 
+# Each reader is an expression that, evaluated in a fresh process with `path`
+# set, returns a function doing one read.
+vk_reader <- function(hash) bquote({
+  recipe <- list(
+    columns = list(list(name = "i64_a", type = "int64"), list(name = "i64_b", type = "int64"),
+                   list(name = "f64_a", type = "float64"), list(name = "f64_b", type = "float64"),
+                   list(name = "f64_c", type = "float64"), list(name = "str_a", type = "string"),
+                   list(name = "str_b", type = "string"), list(name = "bool_a", type = "bool")),
+    delimiter = ",", missing_values = NULL)
+  compression <- if (endsWith(path, ".gz")) "gzip" else "none"
+  function() {
+    r <- vellumkite::vk_decode("delimited-text", path, compression, recipe, .(hash))
+    if (!is.null(r$category)) stop(r$message)
+    r
+  }
+})
+
 readers <- list(
-  vk_decode = quote({
-    recipe <- list(
-      columns = list(list(name = "i64_a", type = "int64"), list(name = "i64_b", type = "int64"),
-                     list(name = "f64_a", type = "float64"), list(name = "f64_b", type = "float64"),
-                     list(name = "f64_c", type = "float64"), list(name = "str_a", type = "string"),
-                     list(name = "str_b", type = "string"), list(name = "bool_a", type = "bool")),
-      delimiter = ",", missing_values = NULL)
-    compression <- if (endsWith(path, ".gz")) "gzip" else "none"
-    function() {
-      r <- vellumkite::vk_decode("delimited-text", path, compression, recipe, FALSE)
-      if (!is.null(r$category)) stop(r$message)
-      r
-    }
-  }),
-  vk_decode_hash = quote({
-    recipe <- list(
-      columns = list(list(name = "i64_a", type = "int64"), list(name = "i64_b", type = "int64"),
-                     list(name = "f64_a", type = "float64"), list(name = "f64_b", type = "float64"),
-                     list(name = "f64_c", type = "float64"), list(name = "str_a", type = "string"),
-                     list(name = "str_b", type = "string"), list(name = "bool_a", type = "bool")),
-      delimiter = ",", missing_values = NULL)
-    compression <- if (endsWith(path, ".gz")) "gzip" else "none"
-    function() {
-      r <- vellumkite::vk_decode("delimited-text", path, compression, recipe, TRUE)
-      if (!is.null(r$category)) stop(r$message)
-      r
-    }
-  }),
+  vk_decode = vk_reader(FALSE),
+  vk_decode_hash = vk_reader(TRUE),
   fread = quote({
     classes <- c("character", "character", "numeric", "numeric", "numeric", "character",
                  "character", "logical")
