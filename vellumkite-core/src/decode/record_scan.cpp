@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellumkite {
 
 namespace {
@@ -32,7 +36,23 @@ RecordScan scan_record(std::string_view record) {
   std::uint64_t carriage_returns = 0;
   std::uint64_t quotes = 0;
   std::uint64_t high_bits = 0;
-  // Eight bytes at a time: records are short and this runs on every one.
+  // This runs on every record, so it takes sixteen bytes at a time where the
+  // target has SSE2 (every x86-64), and eight elsewhere.
+#if defined(__SSE2__)
+  __m128i carriage_return_lanes = _mm_setzero_si128();
+  __m128i quote_lanes = _mm_setzero_si128();
+  __m128i high_lanes = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    carriage_return_lanes =
+        _mm_or_si128(carriage_return_lanes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    quote_lanes = _mm_or_si128(quote_lanes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+    high_lanes = _mm_or_si128(high_lanes, bytes);
+  }
+  carriage_returns = static_cast<std::uint64_t>(_mm_movemask_epi8(carriage_return_lanes));
+  quotes = static_cast<std::uint64_t>(_mm_movemask_epi8(quote_lanes));
+  high_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(high_lanes));
+#endif
   for (; end - p >= 8; p += 8) {
     std::uint64_t word = load_word(p);
     carriage_returns |= has_byte(word, '\r');

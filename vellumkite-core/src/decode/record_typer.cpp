@@ -4,11 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "token_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
 
 namespace {
+
+const char* find_byte(const char* begin, const char* end, char byte) {
+  const void* found = begin == end ? nullptr : std::memchr(begin, byte, end - begin);
+  return found ? static_cast<const char*>(found) : end;
+}
 
 Failure wrong_field_count() {
   return Failure::decode("data record has the wrong number of fields");
@@ -36,24 +42,82 @@ Status RecordTyper::type_quote_free(std::string_view text) {
   const std::size_t column_count = columns_.size();
   for (std::size_t column = 0;; ++column) {
     if (column == column_count) return wrong_field_count();
-    const void* found = p == end ? nullptr : std::memchr(p, delimiter_, end - p);
-    const char* cut = found ? static_cast<const char*>(found) : end;
-    Status typed = type_field(column, std::string_view(p, cut - p));
-    if (!typed.ok()) {
-      // The field count outranks a bad cell, so count what is left first.
-      std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
-      return field_count == column_count ? typed : wrong_field_count();
+    const char* cut = tracks_missing_ ? nullptr : type_in_place<true>(column, p, end);
+    if (cut == nullptr) {
+      cut = find_byte(p, end, delimiter_);
+      Status typed = type_field(column, std::string_view(p, cut - p));
+      if (!typed.ok()) {
+        // The field count outranks a bad cell, so count what is left first.
+        std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
+        return field_count == column_count ? typed : wrong_field_count();
+      }
     }
     if (cut == end) return column + 1 == column_count ? Status() : wrong_field_count();
     p = cut + 1;
   }
 }
 
+// The common case, with no missing values to look up. Cutting at the
+// delimiter, the token scanner finds the end of a number, so its digits
+// are read once; otherwise [p, end) is one whole field. Returns the field's
+// end after appending its value, or nullptr, having appended nothing, when
+// the field needs the general path (which also gives any failure its
+// message).
+template <bool kCutAtDelimiter>
+const char* RecordTyper::type_in_place(std::size_t column, const char* p, const char* end) {
+  ComponentValues& values = columns_[column].values;
+  const auto ends_field = [&](const char* stop) {
+    return stop == end || (kCutAtDelimiter && *stop == delimiter_);
+  };
+  switch (static_cast<LogicalType>(values.index())) {
+    case LogicalType::Int64: {
+      const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
+      if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
+      std::get_if<std::vector<std::int64_t>>(&values)->push_back(scan.value());
+      return scan.stop;
+    }
+    case LogicalType::Float64: {
+      const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, LeadingPlus::Rejected);
+      if (!scan.well_formed || !ends_field(scan.stop)) return nullptr;
+      double value;
+      if (!token_scan::convert_exactly(scan, value) &&
+          token_scan::convert_scanned_float64(scan, p, value) != TokenOutcome::Ok) {
+        return nullptr;
+      }
+      std::get_if<std::vector<double>>(&values)->push_back(value);
+      return scan.stop;
+    }
+    case LogicalType::String: {
+      const char* cut = kCutAtDelimiter ? find_byte(p, end, delimiter_) : end;
+      std::get_if<StringValues>(&values)->push_back(std::string_view(p, cut - p));
+      return cut;
+    }
+    case LogicalType::Bool: {
+      const std::size_t left = static_cast<std::size_t>(end - p);
+      if (left >= 4 && std::memcmp(p, "true", 4) == 0 && ends_field(p + 4)) {
+        std::get_if<BoolValues>(&values)->push_back(1);
+        return p + 4;
+      }
+      if (left >= 5 && std::memcmp(p, "false", 5) == 0 && ends_field(p + 5)) {
+        std::get_if<BoolValues>(&values)->push_back(0);
+        return p + 5;
+      }
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 Status RecordTyper::type_split_fields(std::string_view text) {
   VK_TRY(split_fields(text, delimiter_, columns_.size(), field_list_));
   if (field_list_.fields.size() != columns_.size()) return wrong_field_count();
   for (std::size_t column = 0; column < columns_.size(); ++column) {
-    VK_TRY(type_field(column, field_list_.fields[column]));
+    const std::string_view field = field_list_.fields[column];
+    if (!tracks_missing_ &&
+        type_in_place<false>(column, field.data(), field.data() + field.size()) != nullptr) {
+      continue;
+    }
+    VK_TRY(type_field(column, field));
   }
   return Status();
 }
@@ -61,9 +125,9 @@ Status RecordTyper::type_split_fields(std::string_view text) {
 Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   LogicalComponent& component = columns_[column];
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
-  Status appended = append_token(component, token, present, LeadingPlus::Rejected);
-  if (!appended.ok()) {
-    Failure failure = std::move(appended).failure();
+  if (!try_append_token(component, token, present, LeadingPlus::Rejected)) {
+    // Only now is the message built, by the same grammar that refused it.
+    Failure failure = append_token(component, token, present, LeadingPlus::Rejected).failure();
     failure.message +=
         " at row " + std::to_string(row_count_ + 1) + ", column '" + component.name + "'";
     return failure;
