@@ -329,6 +329,12 @@ TEST(DecodeDelimitedTextV3, ReadsPreambleAndOptionalHeader) {
       {"x,y\n1,a\n", 0, true, "", {1}},
       {"# \"unmatched\n#;;,,\"x\"y\nx,y\n1,a\n", 2, true, "", {1}},
       {"note\n5,z\n", 1, false, "", {5}},
+      {"\xEF\xBB\xBF"
+       "1,a\n",
+       0,
+       false,
+       "artifact has a UTF-8 byte-order mark",
+       {}},
       {"x,y\n", 0, false, "invalid int64 value 'x' at row 1, column 'x'", {}},
       {"\xEF\xBB\xBF"
        "note\n1,a\n",

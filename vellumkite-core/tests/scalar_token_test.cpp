@@ -237,6 +237,7 @@ TEST(ParseTokens, AllocateNothingOnSuccess) {
   const std::size_t before = allocations;
   double sum = parse_float64(long_token, kNoPlus).value() +
                parse_float64("-1e-400", kNoPlus).value() + parse_float64("1.5e10", kPlus).value() +
+               parse_float64("1.2345678901234567e200", kNoPlus).value() +
                static_cast<double>(parse_int64("-9223372036854775808", kNoPlus).value()) +
                (parse_bool("true").value() ? 1.0 : 0.0);
   EXPECT_EQ(allocations, before);

@@ -1,8 +1,7 @@
 #include "decimal_to_binary64.hpp"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 namespace vellumkite {
 
@@ -18,19 +17,19 @@ struct ScaledPowerOfFive {
   int shift;
 };
 
-// Little-endian base-2^32 natural numbers, just enough to build the table.
-using BigNumber = std::vector<std::uint32_t>;
+// Little-endian base-2^32 natural numbers of fixed width, just enough for
+// 5^342 and the remainders of dividing by it; fixed so that building the
+// table allocates nothing.
+using BigNumber = std::array<std::uint32_t, 28>;
 
 int bit_length(const BigNumber& n) {
-  int top = static_cast<int>(n.size()) - 1;
-  while (top > 0 && n[top] == 0) --top;
-  return top * 32 + (n[top] == 0 ? 0 : 32 - __builtin_clz(n[top]));
+  for (int limb = static_cast<int>(n.size()) - 1; limb >= 0; --limb) {
+    if (n[limb] != 0) return limb * 32 + 32 - __builtin_clz(n[limb]);
+  }
+  return 0;
 }
 
-bool bit_at(const BigNumber& n, int bit) {
-  std::size_t limb = static_cast<std::size_t>(bit) / 32;
-  return limb < n.size() && ((n[limb] >> (bit % 32)) & 1);
-}
+bool bit_at(const BigNumber& n, int bit) { return (n[bit / 32] >> (bit % 32)) & 1; }
 
 void multiply_by_five(BigNumber& n) {
   std::uint64_t carry = 0;
@@ -39,7 +38,6 @@ void multiply_by_five(BigNumber& n) {
     limb = static_cast<std::uint32_t>(v);
     carry = v >> 32;
   }
-  if (carry) n.push_back(static_cast<std::uint32_t>(carry));
 }
 
 void shift_left_one(BigNumber& n) {
@@ -49,15 +47,11 @@ void shift_left_one(BigNumber& n) {
     limb = (limb << 1) | carry;
     carry = next;
   }
-  if (carry) n.push_back(carry);
 }
 
 bool at_least(const BigNumber& a, const BigNumber& b) {
-  std::size_t size = std::max(a.size(), b.size());
-  for (std::size_t i = size; i-- > 0;) {
-    std::uint32_t x = i < a.size() ? a[i] : 0;
-    std::uint32_t y = i < b.size() ? b[i] : 0;
-    if (x != y) return x > y;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] > b[i];
   }
   return true;
 }
@@ -65,7 +59,7 @@ bool at_least(const BigNumber& a, const BigNumber& b) {
 void subtract(BigNumber& a, const BigNumber& b) {
   std::int64_t borrow = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    std::int64_t v = std::int64_t{a[i]} - (i < b.size() ? b[i] : 0) - borrow;
+    std::int64_t v = std::int64_t{a[i]} - b[i] - borrow;
     borrow = v < 0;
     a[i] = static_cast<std::uint32_t>(v + (borrow << 32));
   }
@@ -80,8 +74,10 @@ ScaledPowerOfFive from_bits(const bool* bits) {  // bits[0] most significant
 
 // Built once, exactly, from big integers: 651 entries are easier to trust
 // computed than transcribed.
-std::vector<ScaledPowerOfFive> build_table() {
-  std::vector<ScaledPowerOfFive> table(kMaxExponent - kMinExponent + 1);
+using PowerTable = std::array<ScaledPowerOfFive, kMaxExponent - kMinExponent + 1>;
+
+PowerTable build_table() {
+  PowerTable table{};
   bool bits[128];
   BigNumber power{1};
   for (int q = 0; q <= kMaxExponent; ++q) {
@@ -98,7 +94,7 @@ std::vector<ScaledPowerOfFive> build_table() {
     // floor(2^shift / 5^k) with shift = 127 + bit_length(5^k), by long
     // division of a one followed by zeros.
     const int length = bit_length(power);
-    BigNumber remainder(power.size() + 1, 0);
+    BigNumber remainder{};
     remainder[(length - 1) / 32] = std::uint32_t{1} << ((length - 1) % 32);
     for (int i = 0; i < 128; ++i) {
       shift_left_one(remainder);
@@ -111,8 +107,8 @@ std::vector<ScaledPowerOfFive> build_table() {
   return table;
 }
 
-const std::vector<ScaledPowerOfFive>& powers_of_five() {
-  static const std::vector<ScaledPowerOfFive> table = build_table();
+const PowerTable& powers_of_five() {
+  static const PowerTable table = build_table();
   return table;
 }
 
