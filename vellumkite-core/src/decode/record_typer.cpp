@@ -4,17 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "record_scan.hpp"
 #include "token_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
 
 namespace {
-
-const char* find_byte(const char* begin, const char* end, char byte) {
-  const void* found = begin == end ? nullptr : std::memchr(begin, byte, end - begin);
-  return found ? static_cast<const char*>(found) : end;
-}
 
 Failure wrong_field_count() {
   return Failure::decode("data record has the wrong number of fields");
@@ -112,12 +108,7 @@ Status RecordTyper::type_split_fields(std::string_view text) {
   VK_TRY(split_fields(text, delimiter_, columns_.size(), field_list_));
   if (field_list_.fields.size() != columns_.size()) return wrong_field_count();
   for (std::size_t column = 0; column < columns_.size(); ++column) {
-    const std::string_view field = field_list_.fields[column];
-    if (!tracks_missing_ &&
-        type_in_place<false>(column, field.data(), field.data() + field.size()) != nullptr) {
-      continue;
-    }
-    VK_TRY(type_field(column, field));
+    VK_TRY(type_field(column, field_list_.fields[column]));
   }
   return Status();
 }
@@ -125,9 +116,11 @@ Status RecordTyper::type_split_fields(std::string_view text) {
 Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   LogicalComponent& component = columns_[column];
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
-  if (!try_append_token(component, token, present, LeadingPlus::Rejected)) {
+  if (!present) {
+    append_placeholder(component.values);
+  } else if (type_in_place<false>(column, token.data(), token.data() + token.size()) == nullptr) {
     // Only now is the message built, by the same grammar that refused it.
-    Failure failure = append_token(component, token, present, LeadingPlus::Rejected).failure();
+    Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
     failure.message +=
         " at row " + std::to_string(row_count_ + 1) + ", column '" + component.name + "'";
     return failure;
