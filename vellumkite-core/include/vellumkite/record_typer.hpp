@@ -38,6 +38,7 @@ class RecordTyper {
   template <bool kCutAtDelimiter>
   const char* type_in_place(std::size_t column, const char* p, const char* end);
   Status finish_row();
+  void reserve_ahead();
 
   std::vector<LogicalComponent>& columns_;
   const char delimiter_;

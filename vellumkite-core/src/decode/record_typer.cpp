@@ -131,8 +131,42 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
 
 Status RecordTyper::finish_row() {
   ++row_count_;
-  if (row_poll_ != nullptr && row_count_ % kRowsPerPoll == 0) return poll(*row_poll_);
-  return Status();
+  if (row_count_ % kRowsPerPoll != 0) return Status();
+  reserve_ahead();
+  return row_poll_ != nullptr ? poll(*row_poll_) : Status();
+}
+
+// Capacity that is reserved but not yet written costs no memory pages,
+// while every reallocation copies and touches the whole column again. So
+// columns grow fourfold, ahead of need, rather than double when full.
+void RecordTyper::reserve_ahead() {
+  constexpr std::size_t kGrowth = 4;
+  const auto grow = [](auto& sequence) {
+    if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
+      sequence.reserve(kGrowth * sequence.capacity() + kRowsPerPoll);
+    }
+  };
+  for (LogicalComponent& column : columns_) {
+    if (tracks_missing_) grow(column.valid);
+    if (StringValues* strings = std::get_if<StringValues>(&column.values)) {
+      const std::size_t count = strings->size();
+      const std::size_t bytes = strings->bytes().size();
+      const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
+      if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
+          strings->bytes().capacity() - bytes < bytes_ahead) {
+        strings->reserve(kGrowth * strings->offsets().capacity() + kRowsPerPoll,
+                         kGrowth * strings->bytes().capacity() + bytes_ahead);
+      }
+    } else {
+      std::visit(
+          [&](auto& values) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
+              grow(values);
+            }
+          },
+          column.values);
+    }
+  }
 }
 
 }  // namespace vellumkite
