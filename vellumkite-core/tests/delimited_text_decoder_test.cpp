@@ -41,7 +41,7 @@ TEST(DecodeDelimitedText, TypesEveryColumnWithQuotingAndLineEnds) {
   Result<Components> decoded = decode_v1(
       "id,score,\"label\",ok\r\n"
       "9223372036854775807,-0,\"a,b\",true\n"
-      "-3,1.5e-3,\"say \"\"hi\"\"\",false\r\n"
+      "\"-3\",\"1.5e-3\",\"say \"\"hi\"\"\",\"false\"\r\n"
       "4294967296,4.9e-324,caf\xC3\xA9,true\n"
       "0,1e-400,,false",
       recipe);
@@ -132,6 +132,9 @@ TEST(DecodeDelimitedText, ReportsRecordQuotingCountAndCellFailures) {
       {"x,y\n1,a\n2,b\nx,c\n", "invalid int64 value 'x' at row 3, column 'x'"},
       {"x,y\n,\"\"\n", "invalid int64 value '' at row 1, column 'x'"},
       {"x,y\nNA,a\n", "invalid int64 value 'NA' at row 1, column 'x'"},
+      // Quoted content is one whole token, delimiters and all.
+      {"x,y\n\"1,5\",a\n", "invalid int64 value '1,5' at row 1, column 'x'"},
+      {"x,y\n\"12\"\"\",a\n", "invalid int64 value '12\"' at row 1, column 'x'"},
   };
   for (const auto& [bytes, message] : cases) {
     SCOPED_TRACE(bytes);
@@ -326,6 +329,12 @@ TEST(DecodeDelimitedTextV3, ReadsPreambleAndOptionalHeader) {
       {"x,y\n1,a\n", 0, true, "", {1}},
       {"# \"unmatched\n#;;,,\"x\"y\nx,y\n1,a\n", 2, true, "", {1}},
       {"note\n5,z\n", 1, false, "", {5}},
+      {"\xEF\xBB\xBF"
+       "1,a\n",
+       0,
+       false,
+       "artifact has a UTF-8 byte-order mark",
+       {}},
       {"x,y\n", 0, false, "invalid int64 value 'x' at row 1, column 'x'", {}},
       {"\xEF\xBB\xBF"
        "note\n1,a\n",

@@ -97,8 +97,9 @@ TEST(RecordReader, RejectsMalformedUtf8) {
 }
 
 TEST(RecordReader, NotesQuotesAndCarriageReturnsAtEveryPosition) {
-  // The check scan reads eight bytes at a time; probe every lane and the tail.
-  for (std::size_t length = 1; length <= 20; ++length) {
+  // The check scan reads blocks of 16 or 8 bytes and an overlapping last
+  // block; probe every lane of every block length.
+  for (std::size_t length = 1; length <= 40; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
       std::string line(length, 'x');
       line[at] = '"';

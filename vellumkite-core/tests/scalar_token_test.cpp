@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <random>
 #include <string>
 
 namespace {
@@ -116,6 +117,37 @@ TEST(ParseFloat64, ConvertsWellFormedTokensCorrectlyRounded) {
   }
 }
 
+// The conversion takes different roads by digit count and exponent (exact
+// small cases, a 128-bit product, the general algorithm); all must agree
+// with the C library's correctly rounded strtod.
+TEST(ParseFloat64, AgreesWithStrtodAcrossDigitCountsAndExponents) {
+  std::mt19937_64 random(20240601);
+  const auto digits = [&](int count) {
+    std::string text(1, static_cast<char>('1' + random() % 9));
+    while (static_cast<int>(text.size()) < count) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  std::vector<std::string> tokens = {"9007199254740993",        "9223372036854776832",
+                                     "9007199254740993e0",      "4503599627370497.5",
+                                     "2.2250738585072011e-308", "2.4703282292062328e-324",
+                                     "1.7976931348623157e308",  "8.98846567431158e307"};
+  for (int i = 0; i < 200000; ++i) {
+    const int count = 1 + static_cast<int>(random() % 22);
+    std::string token = (random() % 2 ? "-" : "") + digits(count);
+    if (count > 1 && random() % 2) token.insert(token.size() - 1 - random() % (count - 1), ".");
+    const int exponent = static_cast<int>(random() % 680) - 360;
+    if (random() % 4) token += "e" + std::to_string(exponent);
+    tokens.push_back(token);
+  }
+  for (const std::string& token : tokens) {
+    const double expected = std::strtod(token.c_str(), nullptr);
+    if (std::isinf(expected)) continue;
+    Result<double> parsed = parse_float64(token, kNoPlus);
+    ASSERT_TRUE(parsed.ok()) << token << ": " << parsed.failure().message;
+    ASSERT_TRUE(same_bits(*parsed, expected)) << token << " gave " << *parsed;
+  }
+}
+
 struct RejectedCase {
   std::string token;
   LeadingPlus leading_plus;
@@ -205,6 +237,7 @@ TEST(ParseTokens, AllocateNothingOnSuccess) {
   const std::size_t before = allocations;
   double sum = parse_float64(long_token, kNoPlus).value() +
                parse_float64("-1e-400", kNoPlus).value() + parse_float64("1.5e10", kPlus).value() +
+               parse_float64("1.2345678901234567e200", kNoPlus).value() +
                static_cast<double>(parse_int64("-9223372036854775808", kNoPlus).value()) +
                (parse_bool("true").value() ? 1.0 : 0.0);
   EXPECT_EQ(allocations, before);

@@ -35,7 +35,10 @@ class RecordTyper {
   Status type_quote_free(std::string_view text);
   Status type_split_fields(std::string_view text);
   Status type_field(std::size_t column, std::string_view token);
+  template <bool kCutAtDelimiter>
+  const char* type_in_place(std::size_t column, const char* p, const char* end);
   Status finish_row();
+  void reserve_ahead();
 
   std::vector<LogicalComponent>& columns_;
   const char delimiter_;

@@ -15,6 +15,15 @@ namespace vellumkite {
 // (delimited text). A leading '-' is always a sign.
 enum class LeadingPlus : bool { Rejected = false, Accepted = true };
 
+// What a conversion found, before any message is built: the loops that type
+// millions of fields use these and ask for a message only on failure.
+enum class TokenOutcome : std::uint8_t { Ok, Malformed, OutOfRange };
+
+/// Sets `value` when the outcome is Ok; OutOfRange means non-finite.
+TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value);
+/// Sets `value` when the outcome is Ok.
+TokenOutcome convert_int64(std::string_view token, LeadingPlus leading_plus, std::int64_t& value);
+
 /// The nearest binary64 (ties to even) to the token's exact decimal value;
 /// fails on malformed tokens and on magnitudes beyond the finite range.
 Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus);
@@ -24,6 +33,11 @@ Result<std::int64_t> parse_int64(std::string_view token, LeadingPlus leading_plu
 
 /// Exactly "true" or "false".
 Result<bool> parse_bool(std::string_view token);
+
+/// As append_token, but only says whether it succeeded; on false the column
+/// is unchanged and append_token gives the failure.
+bool try_append_token(LogicalComponent& column, std::string_view token, bool present,
+                      LeadingPlus leading_plus);
 
 /// Appends the token's value to `column`, or its placeholder when `present`
 /// is false. A failure leaves the column unchanged; validity is the caller's.

@@ -1,7 +1,9 @@
-// Byte-level checks of one record: the single scan that finds carriage
-// returns, double quotes and non-ASCII bytes, and UTF-8 validation.
+// Byte-level work on one record: the single scan that finds carriage
+// returns, double quotes and non-ASCII bytes, UTF-8 validation, and the
+// byte search that cuts fields.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 namespace vellumkite {
@@ -16,5 +18,11 @@ RecordScan scan_record(std::string_view record);
 
 /// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
+
+/// The first `byte` in [begin, end), or end.
+inline const char* find_byte(const char* begin, const char* end, char byte) {
+  const void* found = begin == end ? nullptr : std::memchr(begin, byte, end - begin);
+  return found ? static_cast<const char*>(found) : end;
+}
 
 }  // namespace vellumkite

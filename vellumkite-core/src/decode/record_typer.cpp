@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "record_scan.hpp"
+#include "token_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -36,17 +38,70 @@ Status RecordTyper::type_quote_free(std::string_view text) {
   const std::size_t column_count = columns_.size();
   for (std::size_t column = 0;; ++column) {
     if (column == column_count) return wrong_field_count();
-    const void* found = p == end ? nullptr : std::memchr(p, delimiter_, end - p);
-    const char* cut = found ? static_cast<const char*>(found) : end;
-    Status typed = type_field(column, std::string_view(p, cut - p));
-    if (!typed.ok()) {
-      // The field count outranks a bad cell, so count what is left first.
-      std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
-      return field_count == column_count ? typed : wrong_field_count();
+    const char* cut = tracks_missing_ ? nullptr : type_in_place<true>(column, p, end);
+    if (cut == nullptr) {
+      cut = find_byte(p, end, delimiter_);
+      Status typed = type_field(column, std::string_view(p, cut - p));
+      if (!typed.ok()) {
+        // The field count outranks a bad cell, so count what is left first.
+        std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
+        return field_count == column_count ? typed : wrong_field_count();
+      }
     }
     if (cut == end) return column + 1 == column_count ? Status() : wrong_field_count();
     p = cut + 1;
   }
+}
+
+// The common case, with no missing values to look up. Cutting at the
+// delimiter, the token scanner finds the end of a number, so its digits
+// are read once; otherwise [p, end) is one whole field. Returns the field's
+// end after appending its value, or nullptr, having appended nothing, when
+// the field needs the general path (which also gives any failure its
+// message).
+template <bool kCutAtDelimiter>
+const char* RecordTyper::type_in_place(std::size_t column, const char* p, const char* end) {
+  ComponentValues& values = columns_[column].values;
+  const auto ends_field = [&](const char* stop) {
+    return stop == end || (kCutAtDelimiter && *stop == delimiter_);
+  };
+  switch (static_cast<LogicalType>(values.index())) {
+    case LogicalType::Int64: {
+      const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
+      if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
+      std::get_if<std::vector<std::int64_t>>(&values)->push_back(scan.value());
+      return scan.stop;
+    }
+    case LogicalType::Float64: {
+      const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, LeadingPlus::Rejected);
+      if (!scan.well_formed || !ends_field(scan.stop)) return nullptr;
+      double value;
+      if (!token_scan::convert_exactly(scan, value) &&
+          token_scan::convert_scanned_float64(scan, p, value) != TokenOutcome::Ok) {
+        return nullptr;
+      }
+      std::get_if<std::vector<double>>(&values)->push_back(value);
+      return scan.stop;
+    }
+    case LogicalType::String: {
+      const char* cut = kCutAtDelimiter ? find_byte(p, end, delimiter_) : end;
+      std::get_if<StringValues>(&values)->push_back(std::string_view(p, cut - p));
+      return cut;
+    }
+    case LogicalType::Bool: {
+      const std::size_t left = static_cast<std::size_t>(end - p);
+      if (left >= 4 && std::memcmp(p, "true", 4) == 0 && ends_field(p + 4)) {
+        std::get_if<BoolValues>(&values)->push_back(1);
+        return p + 4;
+      }
+      if (left >= 5 && std::memcmp(p, "false", 5) == 0 && ends_field(p + 5)) {
+        std::get_if<BoolValues>(&values)->push_back(0);
+        return p + 5;
+      }
+      return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 Status RecordTyper::type_split_fields(std::string_view text) {
@@ -61,9 +116,11 @@ Status RecordTyper::type_split_fields(std::string_view text) {
 Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   LogicalComponent& component = columns_[column];
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
-  Status appended = append_token(component, token, present, LeadingPlus::Rejected);
-  if (!appended.ok()) {
-    Failure failure = std::move(appended).failure();
+  if (!present) {
+    append_placeholder(component.values);
+  } else if (type_in_place<false>(column, token.data(), token.data() + token.size()) == nullptr) {
+    // Only now is the message built, by the same grammar that refused it.
+    Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
     failure.message +=
         " at row " + std::to_string(row_count_ + 1) + ", column '" + component.name + "'";
     return failure;
@@ -74,8 +131,42 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
 
 Status RecordTyper::finish_row() {
   ++row_count_;
-  if (row_poll_ != nullptr && row_count_ % kRowsPerPoll == 0) return poll(*row_poll_);
-  return Status();
+  if (row_count_ % kRowsPerPoll != 0) return Status();
+  reserve_ahead();
+  return row_poll_ != nullptr ? poll(*row_poll_) : Status();
+}
+
+// Capacity that is reserved but not yet written costs no memory pages,
+// while every reallocation copies and touches the whole column again. So
+// columns grow fourfold, ahead of need, rather than double when full.
+void RecordTyper::reserve_ahead() {
+  constexpr std::size_t kGrowth = 4;
+  const auto grow = [](auto& sequence) {
+    if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
+      sequence.reserve(kGrowth * sequence.capacity() + kRowsPerPoll);
+    }
+  };
+  for (LogicalComponent& column : columns_) {
+    if (tracks_missing_) grow(column.valid);
+    if (StringValues* strings = std::get_if<StringValues>(&column.values)) {
+      const std::size_t count = strings->size();
+      const std::size_t bytes = strings->bytes().size();
+      const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
+      if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
+          strings->bytes().capacity() - bytes < bytes_ahead) {
+        strings->reserve(kGrowth * strings->offsets().capacity() + kRowsPerPoll,
+                         kGrowth * strings->bytes().capacity() + bytes_ahead);
+      }
+    } else {
+      std::visit(
+          [&](auto& values) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
+              grow(values);
+            }
+          },
+          column.values);
+    }
+  }
 }
 
 }  // namespace vellumkite

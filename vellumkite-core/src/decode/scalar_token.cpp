@@ -5,6 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "decimal_to_binary64.hpp"
+#include "token_scan.hpp"
+
 namespace vellumkite {
 
 namespace {
@@ -19,35 +22,17 @@ Failure token_failure(std::string_view prefix, std::string_view token) {
   return Failure::decode(std::move(message));
 }
 
-bool takes_sign(char c, LeadingPlus leading_plus) {
-  return c == '-' || (c == '+' && leading_plus == LeadingPlus::Accepted);
-}
+struct TokenMessages {
+  std::string_view malformed;
+  std::string_view out_of_range;
+};
 
-// Returns where the digits start (past the sign), or nullptr when the token
-// is not [sign] int [. digits] [(e|E) [sign] digits] with no leading zeros.
-const char* scan_float64_grammar(std::string_view token, LeadingPlus leading_plus) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  if (p != end && takes_sign(*p, leading_plus)) ++p;
-  const char* const digits = p;
-  if (p == end || !is_digit(*p)) return nullptr;
-  if (*p++ == '0') {
-    if (p != end && is_digit(*p)) return nullptr;
-  } else {
-    while (p != end && is_digit(*p)) ++p;
-  }
-  if (p != end && *p == '.') {
-    ++p;
-    if (p == end || !is_digit(*p)) return nullptr;
-    while (p != end && is_digit(*p)) ++p;
-  }
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    if (p == end || !is_digit(*p)) return nullptr;
-    while (p != end && is_digit(*p)) ++p;
-  }
-  return p == end ? digits : nullptr;
+template <typename T>
+Result<T> outcome_result(TokenOutcome outcome, T value, std::string_view token,
+                         TokenMessages messages) {
+  if (outcome == TokenOutcome::Ok) return value;
+  return token_failure(
+      outcome == TokenOutcome::OutOfRange ? messages.out_of_range : messages.malformed, token);
 }
 
 // Only called when conversion left the finite range, to tell overflow from
@@ -83,59 +68,59 @@ bool magnitude_at_least_one(std::string_view digits) {
   return leading_exponent + (negative_exponent ? -exponent : exponent) >= 0;
 }
 
-template <typename Values, typename Parsed>
-Status push_parsed(Values& values, Result<Parsed> parsed) {
-  if (!parsed.ok()) return std::move(parsed).failure();
-  values.push_back(*parsed);
-  return Status();
-}
-
 }  // namespace
 
-Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus) {
-  const char* digits = scan_float64_grammar(token, leading_plus);
-  if (digits == nullptr) return token_failure("invalid float64 value ", token);
+TokenOutcome token_scan::convert_scanned_float64(const Float64Scan& scan, const char* token,
+                                                 double& value) {
+  if (convert_exactly(scan, value)) return TokenOutcome::Ok;
+  if (scan.mantissa_exact &&
+      decimal_to_binary64(scan.mantissa, scan.decimal_exponent, scan.negative, value)) {
+    return TokenOutcome::Ok;
+  }
   // from_chars takes '-' but not '+'; the sign only matters when it is '-'.
-  const char* first = token[0] == '-' ? token.data() : digits;
-  const char* const end = token.data() + token.size();
-  double value = 0.0;
-  std::from_chars_result converted = std::from_chars(first, end, value);
+  const char* first = scan.negative ? token : scan.digits;
+  std::from_chars_result converted = std::from_chars(first, scan.stop, value);
   if (converted.ec == std::errc::result_out_of_range) {
     // GCC 12 leaves `value` untouched here, for overflow and underflow alike.
-    if (magnitude_at_least_one(std::string_view(digits, end - digits))) {
-      return token_failure("non-finite float64 value ", token);
+    if (magnitude_at_least_one(std::string_view(scan.digits, scan.stop - scan.digits))) {
+      return TokenOutcome::OutOfRange;
     }
-    return token[0] == '-' ? -0.0 : 0.0;
+    value = scan.negative ? -0.0 : 0.0;
+    return TokenOutcome::Ok;
   }
-  if (converted.ec != std::errc() || converted.ptr != end) {
-    return token_failure("invalid float64 value ", token);
-  }
-  return value;
+  // The grammar admits only what from_chars reads in full.
+  return converted.ec == std::errc() && converted.ptr == scan.stop ? TokenOutcome::Ok
+                                                                   : TokenOutcome::Malformed;
+}
+
+TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value) {
+  const char* const end = token.data() + token.size();
+  const token_scan::Float64Scan scan = token_scan::scan_float64(token.data(), end, leading_plus);
+  if (!scan.well_formed || scan.stop != end) return TokenOutcome::Malformed;
+  return token_scan::convert_scanned_float64(scan, token.data(), value);
+}
+
+TokenOutcome convert_int64(std::string_view token, LeadingPlus leading_plus, std::int64_t& value) {
+  const char* const end = token.data() + token.size();
+  const token_scan::Int64Scan scan = token_scan::scan_int64(token.data(), end, leading_plus);
+  if (!scan.well_formed || scan.stop != end) return TokenOutcome::Malformed;
+  if (!scan.in_range) return TokenOutcome::OutOfRange;
+  value = scan.value();
+  return TokenOutcome::Ok;
+}
+
+Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus) {
+  double value = 0.0;
+  const TokenOutcome outcome = convert_float64(token, leading_plus, value);
+  return outcome_result(outcome, value, token,
+                        {"invalid float64 value ", "non-finite float64 value "});
 }
 
 Result<std::int64_t> parse_int64(std::string_view token, LeadingPlus leading_plus) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  bool negative = false;
-  if (p != end && takes_sign(*p, leading_plus)) negative = *p++ == '-';
-  const std::size_t digit_count = static_cast<std::size_t>(end - p);
-  if (digit_count == 0 || (digit_count > 1 && *p == '0')) {
-    return token_failure("invalid int64 value ", token);
-  }
-  // Nineteen digits cannot overflow an unsigned 64-bit accumulator; twenty
-  // or more are out of range anyway, but must still all be digits.
-  std::uint64_t magnitude = 0;
-  for (; p != end; ++p) {
-    unsigned digit = static_cast<unsigned char>(*p - '0');
-    if (digit > 9) return token_failure("invalid int64 value ", token);
-    magnitude = magnitude * 10 + digit;
-  }
-  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
-  if (digit_count > 19 || magnitude > kMaxMagnitude - (negative ? 0 : 1)) {
-    return token_failure("int64 value is out of range: ", token);
-  }
-  return negative ? static_cast<std::int64_t>(~magnitude + 1)
-                  : static_cast<std::int64_t>(magnitude);
+  std::int64_t value = 0;
+  const TokenOutcome outcome = convert_int64(token, leading_plus, value);
+  return outcome_result(outcome, value, token,
+                        {"invalid int64 value ", "int64 value is out of range: "});
 }
 
 Result<bool> parse_bool(std::string_view token) {
@@ -144,24 +129,50 @@ Result<bool> parse_bool(std::string_view token) {
   return token_failure("invalid bool value ", token);
 }
 
-Status append_token(LogicalComponent& column, std::string_view token, bool present,
-                    LeadingPlus leading_plus) {
+bool try_append_token(LogicalComponent& column, std::string_view token, bool present,
+                      LeadingPlus leading_plus) {
   if (!present) {
     append_placeholder(column.values);
-    return Status();
+    return true;
   }
+  switch (column.values.index()) {
+    case static_cast<std::size_t>(LogicalType::Float64): {
+      double value;
+      if (convert_float64(token, leading_plus, value) != TokenOutcome::Ok) return false;
+      std::get_if<std::vector<double>>(&column.values)->push_back(value);
+      return true;
+    }
+    case static_cast<std::size_t>(LogicalType::Int64): {
+      std::int64_t value;
+      if (convert_int64(token, leading_plus, value) != TokenOutcome::Ok) return false;
+      std::get_if<std::vector<std::int64_t>>(&column.values)->push_back(value);
+      return true;
+    }
+    case static_cast<std::size_t>(LogicalType::String):
+      std::get_if<StringValues>(&column.values)->push_back(token);
+      return true;
+    case static_cast<std::size_t>(LogicalType::Bool): {
+      const bool is_true = token == "true";
+      if (!is_true && token != "false") return false;
+      std::get_if<BoolValues>(&column.values)->push_back(is_true);
+      return true;
+    }
+  }
+  return false;
+}
+
+Status append_token(LogicalComponent& column, std::string_view token, bool present,
+                    LeadingPlus leading_plus) {
+  if (try_append_token(column, token, present, leading_plus)) return Status();
   switch (column.logical_type()) {
     case LogicalType::Float64:
-      return push_parsed(std::get<std::vector<double>>(column.values),
-                         parse_float64(token, leading_plus));
+      return parse_float64(token, leading_plus).failure();
     case LogicalType::Int64:
-      return push_parsed(std::get<std::vector<std::int64_t>>(column.values),
-                         parse_int64(token, leading_plus));
+      return parse_int64(token, leading_plus).failure();
     case LogicalType::Bool:
-      return push_parsed(std::get<BoolValues>(column.values), parse_bool(token));
+      return parse_bool(token).failure();
     case LogicalType::String:
-      std::get<StringValues>(column.values).push_back(token);
-      return Status();
+      break;
   }
   return Status();
 }

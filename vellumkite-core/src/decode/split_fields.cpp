@@ -2,14 +2,11 @@
 
 #include <cstring>
 
+#include "record_scan.hpp"
+
 namespace vellumkite {
 
 namespace {
-
-const char* find_byte(const char* begin, const char* end, char byte) {
-  const void* found = std::memchr(begin, byte, static_cast<std::size_t>(end - begin));
-  return found ? static_cast<const char*>(found) : end;
-}
 
 // Copies quoted content into `unescaped`, each doubled quote as one.
 std::string_view collapse_doubled_quotes(std::string_view content, std::size_t record_size,

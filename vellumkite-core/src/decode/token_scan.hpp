@@ -1,0 +1,168 @@
+// The token grammar as prefix scanners: each reads as much of [p, end) as
+// fits its grammar and says where it stopped. A whole token is well formed
+// when the scan is and stops at the token's end; the record typer instead
+// lets the scan find the field's end, so digits are read only once.
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+#include "vellumkite/scalar_token.hpp"
+
+namespace vellumkite::token_scan {
+
+inline bool takes_sign(char c, LeadingPlus leading_plus) {
+  return c == '-' || (c == '+' && leading_plus == LeadingPlus::Accepted);
+}
+
+inline unsigned digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
+
+// Reads the run of ASCII digits at p into `value` (value * 10^n + digits,
+// wrapping past 19 digits; callers judge by the count) and returns the run's
+// length n. Eight bytes at a time where eight remain: numbers of varied
+// length would otherwise cost a mispredicted loop exit per few digits.
+inline std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) {
+  static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
+  const char* const start = p;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // Zero exactly in the bytes 0x30-0x39. A carry from the +6 only leaves a
+    // byte that is itself no digit, so the first non-digit is found exactly.
+    const std::uint64_t not_digit =
+        ((word & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) |
+        (((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL);
+    const unsigned count =
+        not_digit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(not_digit)) / 8;
+    if (count == 0) break;
+    // Digit values, the first digit most significant once moved to the top.
+    std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - count));
+    digits = (digits * 10) + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+              (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+             32;
+    value = value * kScale[count] + static_cast<std::uint32_t>(digits);
+    p += count;
+    if (count < 8) return static_cast<std::size_t>(p - start);
+  }
+  for (unsigned digit; p != end && (digit = digit_value(*p)) <= 9; ++p) value = value * 10 + digit;
+  return static_cast<std::size_t>(p - start);
+}
+
+struct Int64Scan {
+  const char* stop = nullptr;
+  bool well_formed = false;
+  bool negative = false;
+  bool in_range = false;
+  std::uint64_t magnitude = 0;
+
+  std::int64_t value() const {
+    return negative ? static_cast<std::int64_t>(~magnitude + 1)
+                    : static_cast<std::int64_t>(magnitude);
+  }
+};
+
+// [sign] digits, with no leading zero unless the digit is alone.
+inline Int64Scan scan_int64(const char* p, const char* end, LeadingPlus leading_plus) {
+  Int64Scan scan;
+  if (p != end && takes_sign(*p, leading_plus)) scan.negative = *p++ == '-';
+  const char* const digits = p;
+  // Nineteen digits cannot overflow an unsigned 64-bit accumulator; twenty
+  // or more are out of range anyway, but are still read as digits.
+  std::uint64_t magnitude = 0;
+  const std::size_t digit_count = read_digits(p, end, magnitude);
+  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
+  scan.stop = p;
+  scan.magnitude = magnitude;
+  scan.well_formed = digit_count == 1 || (digit_count > 1 && *digits != '0');
+  scan.in_range = digit_count <= 19 && magnitude <= kMaxMagnitude - (scan.negative ? 0 : 1);
+  return scan;
+}
+
+struct Float64Scan {
+  const char* stop = nullptr;
+  bool well_formed = false;
+  bool negative = false;
+  const char* digits = nullptr;  // past the sign
+  // All integer and fraction digits, exact when there are at most 19 of them;
+  // the value is then mantissa * 10^decimal_exponent.
+  std::uint64_t mantissa = 0;
+  bool mantissa_exact = false;
+  std::int64_t decimal_exponent = 0;
+};
+
+// [sign] int [. digits] [(e|E) [sign] digits]; int has no leading zero
+// unless it is a lone 0.
+inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus leading_plus) {
+  constexpr std::int64_t kExponentCap = 100000;  // far past any finite double
+  Float64Scan scan;
+  if (p != end && takes_sign(*p, leading_plus)) scan.negative = *p++ == '-';
+  scan.digits = p;
+  std::uint64_t mantissa = 0;
+  const std::size_t int_count = read_digits(p, end, mantissa);
+  scan.stop = p;
+  if (int_count == 0 || (int_count > 1 && *scan.digits == '0')) return scan;
+  std::size_t fraction_count = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    fraction_count = read_digits(p, end, mantissa);
+    scan.stop = p;
+    if (fraction_count == 0) return scan;
+  }
+  std::int64_t exponent = 0;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative_exponent = false;
+    if (p != end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+    const char* const exponent_digits = p;
+    for (unsigned digit; p != end && (digit = digit_value(*p)) <= 9; ++p) {
+      exponent = std::min<std::int64_t>(exponent * 10 + digit, kExponentCap);
+    }
+    scan.stop = p;
+    if (p == exponent_digits) return scan;
+    if (negative_exponent) exponent = -exponent;
+  }
+  scan.well_formed = true;
+  scan.mantissa = mantissa;
+  scan.mantissa_exact = int_count + fraction_count <= 19;
+  scan.decimal_exponent = exponent - static_cast<std::int64_t>(fraction_count);
+  return scan;
+}
+
+// Clinger's fast path: a mantissa below 2^53 and a power of ten up to 10^22
+// are both exact doubles, so one IEEE multiplication or division rounds the
+// exact value correctly. Needs arithmetic in double precision, not x87's.
+inline bool convert_exactly(const Float64Scan& scan, double& value) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!scan.mantissa_exact) return false;
+  if (scan.mantissa == 0) {
+    value = scan.negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (scan.mantissa > (std::uint64_t{1} << 53) || scan.decimal_exponent < -22 ||
+      scan.decimal_exponent > 22) {
+    return false;
+  }
+  double magnitude = static_cast<double>(scan.mantissa);
+  magnitude = scan.decimal_exponent < 0 ? magnitude / kPowersOfTen[-scan.decimal_exponent]
+                                        : magnitude * kPowersOfTen[scan.decimal_exponent];
+  value = scan.negative ? -magnitude : magnitude;
+  return true;
+#else
+  (void)scan;
+  (void)value;
+  return false;
+#endif
+}
+
+/// Converts a well-formed scan of the token [token, scan.stop) correctly
+/// rounded: Ok (value set) or OutOfRange (non-finite).
+TokenOutcome convert_scanned_float64(const Float64Scan& scan, const char* token, double& value);
+
+}  // namespace vellumkite::token_scan
