@@ -21,3 +21,29 @@ test_that("results survive a garbage collection at every allocation", {
   expect_identical(refused, "Expected Strings got 1")
   expect_identical(faulted, "the factor integer has an invalid value in it")
 })
+
+test_that("decoded components and canonical forms survive gctorture", {
+  path <- write_artifact("x,y,z,w\n9223372036854775807,caf\u00e9,1.5,true\n-1,,NA,false\n")
+  options <- csv_recipe(columns = list(column("x", "int64"), column("y", "string"),
+                                       column("z", "float64"), column("w", "bool")),
+                        missing_values = "NA")
+  sparse <- list(component_list("s", "float64", c(1.5, NaN), kind = "sparse_matrix", rows = 2,
+                                columns = 3, row_offsets = c(0, 1, 2), column_indices = c(2, 0)))
+  gctorture(TRUE)
+  on.exit(gctorture(FALSE))
+  for (i in 1:2) {
+    decoded <- vk_decode("delimited-text", path, "none", options, TRUE)
+    again <- vk_canonical(decoded$value$components, TRUE)
+    bytes <- vk_canonical(sparse, FALSE)
+    refused <- vk_decode("delimited-text", path, "none", list(), FALSE)
+  }
+  gctorture(FALSE)
+  components <- decoded$value$components
+  expect_identical(components[[1]]$values, c("9223372036854775807", "-1"))
+  expect_identical(components[[2]]$values, c("caf\u00e9", ""))
+  expect_identical(components[[3]]$valid, c(TRUE, FALSE))
+  expect_identical(components[[4]]$values, c(TRUE, FALSE))
+  expect_identical(again$value, decoded$value$canonical_digest)
+  expect_type(bytes$value, "raw")
+  expect_identical(refused$message, "missing field 'columns'")
+})
