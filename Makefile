@@ -2,6 +2,7 @@
 RLIB       := $(CURDIR)/.rlib
 CORE_BUILD := $(CURDIR)/build/core
 SAN_BUILD  := $(CURDIR)/build/core-sanitize
+BENCH_BUILD := $(CURDIR)/build/bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT    := R_LIBS=$(RLIB) Rscript --vanilla
 
@@ -33,6 +34,20 @@ sanitize: setup
 	cmake -S vellumkite-core -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The core's benchmarks, Release build, kept apart from `make test`. The
+# artifact and delimited-text benchmarks read csv_main.csv (plain, .gz, .bz2)
+# from VK_BENCH_DIR; BENCH_ARGS goes to every benchmark binary.
+VK_BENCH_DIR ?= /work/benchdata
+BENCH_ARGS   ?=
+bench: setup
+	cmake -S vellumkite-core -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DVK_BUILD_BENCH=ON -DVK_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@set -e; for bench in $(BENCH_BUILD)/*_bench; do \
+	  echo "== $$(basename $$bench)"; \
+	  VK_BENCH_DIR=$(VK_BENCH_DIR) VK_BENCH_CSV=$(VK_BENCH_DIR)/csv_main.csv $$bench $(BENCH_ARGS); \
+	done
 
 demo: install
 	$(RSCRIPT) demo/demo.R

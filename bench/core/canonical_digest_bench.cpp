@@ -35,13 +35,13 @@ void digest_components(benchmark::State& state, const std::vector<LogicalCompone
 }
 
 void BM_DigestFloat64(benchmark::State& state) {
-  std::vector<double> values(kValues);
+  vellumkite::Float64Values values(kValues);
   for (std::size_t i = 0; i < kValues; ++i) values[i] = static_cast<double>(i) * 0.25 - 7.0;
   digest_components(state, {column_of(std::move(values))});
 }
 
 void BM_DigestInt64(benchmark::State& state) {
-  std::vector<std::int64_t> values(kValues);
+  vellumkite::Int64Values values(kValues);
   for (std::size_t i = 0; i < kValues; ++i) values[i] = static_cast<std::int64_t>(i * 977);
   digest_components(state, {column_of(std::move(values))});
 }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "main_csv_recipe.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 
 namespace {
@@ -23,20 +24,6 @@ using vellumkite::ArtifactStream;
 using vellumkite::ColumnSpec;
 using vellumkite::DelimitedTextRecipe;
 using vellumkite::LogicalType;
-
-const DelimitedTextRecipe& main_recipe() {
-  static const DelimitedTextRecipe recipe{{{"i64_a", LogicalType::Int64},
-                                           {"i64_b", LogicalType::Int64},
-                                           {"f64_a", LogicalType::Float64},
-                                           {"f64_b", LogicalType::Float64},
-                                           {"f64_c", LogicalType::Float64},
-                                           {"str_a", LogicalType::String},
-                                           {"str_b", LogicalType::String},
-                                           {"bool_a", LogicalType::Bool}},
-                                          ',',
-                                          {}};
-  return recipe;
-}
 
 std::string random_word(std::mt19937_64& random) {
   std::string word(3 + random() % 7, 'a');
@@ -161,7 +148,7 @@ void BM_DecodeDelimitedText(benchmark::State& state) {
   for (auto _ : state) {
     ArtifactStream stream(std::make_unique<TextSource>(text),
                           static_cast<std::size_t>(state.range(0)));
-    auto decoded = vellumkite::decode_delimited_text(std::move(stream), main_recipe(), {});
+    auto decoded = vellumkite::decode_delimited_text(std::move(stream), vellumkite::bench::main_csv_recipe(), {});
     if (!decoded.ok()) {
       state.SkipWithError(decoded.failure().message.c_str());
       break;
@@ -174,7 +161,7 @@ void BM_DecodeDelimitedText(benchmark::State& state) {
 // cutting records, without number conversion.
 void BM_DecodeDelimitedTextAsStrings(benchmark::State& state) {
   const std::string& text = bench_csv();
-  DelimitedTextRecipe recipe = main_recipe();
+  DelimitedTextRecipe recipe = vellumkite::bench::main_csv_recipe();
   for (ColumnSpec& column : recipe.columns) column.type = LogicalType::String;
   for (auto _ : state) {
     ArtifactStream stream(std::make_unique<TextSource>(text));

@@ -23,12 +23,12 @@ std::string_view component_kind_name(ComponentKind kind) {
 
 ComponentValues make_component_values(LogicalType type) {
   switch (type) {
-    case LogicalType::Float64: return std::vector<double>{};
-    case LogicalType::Int64: return std::vector<std::int64_t>{};
+    case LogicalType::Float64: return Float64Values{};
+    case LogicalType::Int64: return Int64Values{};
     case LogicalType::String: return StringValues{};
     case LogicalType::Bool: return BoolValues{};
   }
-  return std::vector<double>{};
+  return Float64Values{};
 }
 
 LogicalType logical_type_of(const ComponentValues& values) {

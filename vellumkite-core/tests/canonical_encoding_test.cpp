@@ -14,7 +14,7 @@ namespace vellumkite {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Flags = std::vector<std::uint8_t>;
+using Flags = ValidityFlags;
 using Components = std::vector<LogicalComponent>;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -61,8 +61,8 @@ LogicalComponent dense_of(std::string name, std::uint64_t rows, std::uint64_t co
 }
 
 LogicalComponent sparse_of(std::string name, std::uint64_t rows, std::uint64_t columns,
-                           std::vector<std::uint64_t> row_offsets,
-                           std::vector<std::uint64_t> column_indices, ComponentValues values) {
+                           IndexValues row_offsets,
+                           IndexValues column_indices, ComponentValues values) {
   LogicalComponent component = vector_of(std::move(name), std::move(values), {});
   component.kind = ComponentKind::SparseMatrix;
   component.rows = rows;
@@ -126,8 +126,8 @@ TEST(CanonicalLayout, Int64VectorWithMissingEntry) {
       "564B4346 0100 01000000 01000000 78 010201 0200000000000000 01"
       "0500000000000000 0000000000000000");
   ASSERT_EQ(expected.size(), 43u);
-  EXPECT_EQ(encode_ok({vector_of("x", std::vector<std::int64_t>{5, 0}, {1, 0})}), expected);
-  EXPECT_EQ(canonical_digest({vector_of("x", std::vector<std::int64_t>{5, 0}, {1, 0})}, {}).value(),
+  EXPECT_EQ(encode_ok({vector_of("x", Int64Values{5, 0}, {1, 0})}), expected);
+  EXPECT_EQ(canonical_digest({vector_of("x", Int64Values{5, 0}, {1, 0})}, {}).value(),
             "741bec8f2ead0b5b50bb6522200be3c288831608566a1d32ffcd4ed1aa33045d");
 }
 
@@ -152,7 +152,7 @@ TEST(CanonicalLayout, RecordsByKindAndType) {
        vector_of("s", strings({"ab", "zz"}), {1, 0}),
        "01000000 73 010301 0200000000000000 01 0200000000000000 6162 0000000000000000"},
       {"float64 cells: NaN and zero canonical, invalid slot zero",
-       vector_of("f", std::vector<double>{1.0, -0.0, -quiet_nan, 2.5}, {1, 1, 1, 0}),
+       vector_of("f", Float64Values{1.0, -0.0, -quiet_nan, 2.5}, {1, 1, 1, 0}),
        "01000000 66 010101 0400000000000000 07 000000000000F03F 0000000000000000"
        "000000000000F87F 0000000000000000"},
       // 26 flags: bytes packed 16 at a time, 8 at a time, and a partial byte.
@@ -164,11 +164,11 @@ TEST(CanonicalLayout, RecordsByKindAndType) {
                   1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
        "01000000 76 010401 1A00000000000000 7B0FFF01 7B050001"},
       {"dense matrix keeps the stored order",
-       dense_of("d", 2, 1, std::vector<std::int64_t>{-1, 2}, {1, 1}),
+       dense_of("d", 2, 1, Int64Values{-1, 2}, {1, 1}),
        "01000000 64 030202 0200000000000000 0100000000000000 03 FFFFFFFFFFFFFFFF"
        "0200000000000000"},
       {"sparse matrix has no bitmap; NaN canonical",
-       sparse_of("m", 2, 3, {0, 1, 2}, {2, 0}, std::vector<double>{1.5, -quiet_nan}),
+       sparse_of("m", 2, 3, {0, 1, 2}, {2, 0}, Float64Values{1.5, -quiet_nan}),
        "01000000 6D 020102 0200000000000000 0300000000000000 0200000000000000"
        "0000000000000000 0100000000000000 0200000000000000"
        "0200000000000000 0000000000000000 000000000000F83F 000000000000F87F"},
@@ -184,10 +184,10 @@ TEST(CanonicalLayout, RecordsByKindAndType) {
 
 TEST(CanonicalLayout, EmptyShapesAreWellFormed) {
   const Components components = {
-      vector_of("empty", std::vector<double>{}, {}),
+      vector_of("empty", Float64Values{}, {}),
       dense_of("no rows", 0, 7, StringValues{}, {}),
-      sparse_of("zero by zero", 0, 0, {0}, {}, std::vector<double>{}),
-      sparse_of("two empty rows", 2, 4, {0, 0, 0}, {}, std::vector<double>{}),
+      sparse_of("zero by zero", 0, 0, {0}, {}, Float64Values{}),
+      sparse_of("two empty rows", 2, 4, {0, 0, 0}, {}, Float64Values{}),
   };
   EXPECT_EQ(encode_ok(components).size(), 10u + (4 + 5 + 3 + 8) + (4 + 7 + 3 + 16) +
                                               (4 + 12 + 3 + 24 + 8) + (4 + 14 + 3 + 24 + 24));
@@ -197,28 +197,28 @@ TEST(CanonicalEquivalence, PlaceholdersZeroSignsAndNanPayloadsDoNotCount) {
   const double nan_a = double_from_bits(0x7ff8000000000000ULL);
   const double nan_b = double_from_bits(0xfff0000000000001ULL);  // negative, signalling
   const Components plain = {
-      vector_of("f", std::vector<double>{0.0, 0.0, nan_a}, {1, 0, 1}),
-      vector_of("i", std::vector<std::int64_t>{3, 0}, {1, 0}),
+      vector_of("f", Float64Values{0.0, 0.0, nan_a}, {1, 0, 1}),
+      vector_of("i", Int64Values{3, 0}, {1, 0}),
       vector_of("s", strings({"", "x"}), {0, 1}),
       vector_of("b", BoolValues{0, 1}, {0, 1}),
-      dense_of("d", 1, 2, std::vector<double>{0.0, 0.0}, {0, 1}),
-      sparse_of("m", 1, 2, {0, 1}, {1}, std::vector<double>{nan_a}),
+      dense_of("d", 1, 2, Float64Values{0.0, 0.0}, {0, 1}),
+      sparse_of("m", 1, 2, {0, 1}, {1}, Float64Values{nan_a}),
   };
   const Components varied = {
-      vector_of("f", std::vector<double>{-0.0, kInfinity, nan_b}, {1, 0, 1}),
-      vector_of("i", std::vector<std::int64_t>{3, -99}, {1, 0}),
+      vector_of("f", Float64Values{-0.0, kInfinity, nan_b}, {1, 0, 1}),
+      vector_of("i", Int64Values{3, -99}, {1, 0}),
       vector_of("s", strings({"placeholder", "x"}), {0, 1}),
       vector_of("b", BoolValues{1, 1}, {0, 1}),
-      dense_of("d", 1, 2, std::vector<double>{-kInfinity, -0.0}, {0, 1}),
-      sparse_of("m", 1, 2, {0, 1}, {1}, std::vector<double>{nan_b}),
+      dense_of("d", 1, 2, Float64Values{-kInfinity, -0.0}, {0, 1}),
+      sparse_of("m", 1, 2, {0, 1}, {1}, Float64Values{nan_b}),
   };
   EXPECT_EQ(encode_ok(plain), encode_ok(varied));
   EXPECT_EQ(canonical_digest(plain, {}).value(), canonical_digest(varied, {}).value());
 }
 
 TEST(CanonicalEquivalence, ComponentOrderCounts) {
-  const LogicalComponent a = vector_of("a", std::vector<std::int64_t>{1}, {1});
-  const LogicalComponent b = vector_of("b", std::vector<std::int64_t>{1}, {1});
+  const LogicalComponent a = vector_of("a", Int64Values{1}, {1});
+  const LogicalComponent b = vector_of("b", Int64Values{1}, {1});
   EXPECT_NE(encode_ok({a, b}), encode_ok({b, a}));
   EXPECT_NE(canonical_digest({a, b}, {}).value(), canonical_digest({b, a}, {}).value());
 }
@@ -240,8 +240,8 @@ TEST(CanonicalLayout, EncodingsAcrossManyBuffers) {
   };
 
   const std::size_t count = 24000;  // a multiple of 8: all-valid bitmaps are 0xff bytes
-  std::vector<std::int64_t> integers(count);
-  std::vector<double> floats(count);
+  Int64Values integers(count);
+  Float64Values floats(count);
   StringValues texts;
   for (std::size_t i = 0; i < count; ++i) {
     integers[i] = static_cast<std::int64_t>(i * 0x9E3779B97F4A7C15ULL);
@@ -278,8 +278,8 @@ struct FailureCase {
 
 // Each row breaks one rule, or two where the row shows which one is reported.
 TEST(CanonicalChecks, FailuresAndTheirPrecedence) {
-  const auto ints = [](std::size_t n) { return std::vector<std::int64_t>(n, 1); };
-  const auto floats = [](std::initializer_list<double> values) { return std::vector<double>(values); };
+  const auto ints = [](std::size_t n) { return Int64Values(n, 1); };
+  const auto floats = [](std::initializer_list<double> values) { return Float64Values(values); };
   const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const FailureCase cases[] = {
       {"repeated name", {vector_of("a", ints(1), {1}), vector_of("a", ints(1), {1})},
@@ -351,9 +351,9 @@ TEST(CanonicalChecks, FailuresAndTheirPrecedence) {
 
 TEST(CanonicalChecks, WhatTheRulesAllow) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  encode_ok({vector_of("invalid infinity", std::vector<double>{kInfinity, nan}, {0, 1})});
+  encode_ok({vector_of("invalid infinity", Float64Values{kInfinity, nan}, {0, 1})});
   // Column order restarts in every row.
-  encode_ok({sparse_of("m", 2, 5, {0, 2, 4}, {1, 3, 0, 4}, std::vector<double>{nan, 1, 2, 3})});
+  encode_ok({sparse_of("m", 2, 5, {0, 2, 4}, {1, 3, 0, 4}, Float64Values{nan, 1, 2, 3})});
 }
 
 int polls_of(const Components& components) {
@@ -372,8 +372,8 @@ Components encoding_of_size(std::size_t total) {
 }
 
 Components sparse_with_rows(std::uint64_t rows) {
-  return {sparse_of("m", rows, 1, std::vector<std::uint64_t>(rows + 1, 0), {},
-                    std::vector<double>{})};
+  return {sparse_of("m", rows, 1, IndexValues(rows + 1, 0), {},
+                    Float64Values{})};
 }
 
 TEST(CanonicalPolls, AtStartAtEachFullBufferAtEndAndEvery1024SparseRows) {
@@ -405,15 +405,15 @@ TEST(CanonicalPolls, AtStartAtEachFullBufferAtEndAndEvery1024SparseRows) {
 }
 
 TEST(CanonicalPolls, OrderAgainstTheChecks) {
-  const Components duplicate = {vector_of("a", std::vector<double>{}, {}),
-                                vector_of("a", std::vector<double>{}, {})};
+  const Components duplicate = {vector_of("a", Float64Values{}, {}),
+                                vector_of("a", Float64Values{}, {})};
   expect_failure(duplicate, 1, FailureCategory::Interrupted, "interrupted");
   // The name pass runs after the first poll and before any other.
   expect_failure(duplicate, 2, FailureCategory::DecodedIntegrity,
                  "component names must be nonempty and unique");
   // A bad row 0 is reported before the poll that follows its check.
   const Components bad_row = {
-      sparse_of("m", 1, 5, {0, 2}, {3, 1}, std::vector<double>{1.0, 2.0})};
+      sparse_of("m", 1, 5, {0, 2}, {3, 1}, Float64Values{1.0, 2.0})};
   expect_failure(bad_row, 2, FailureCategory::DecodedIntegrity,
                  "sparse indices must increase within rows");
 }

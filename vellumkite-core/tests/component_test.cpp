@@ -19,8 +19,8 @@ TEST(ComponentTest, PlaceholdersAreTheZeroOfEachType) {
   }
   ComponentValues floats = make_component_values(LogicalType::Float64);
   append_placeholder(floats);
-  EXPECT_EQ(std::get<std::vector<double>>(floats)[0], 0.0);
-  EXPECT_FALSE(std::signbit(std::get<std::vector<double>>(floats)[0]));
+  EXPECT_EQ(std::get<Float64Values>(floats)[0], 0.0);
+  EXPECT_FALSE(std::signbit(std::get<Float64Values>(floats)[0]));
   ComponentValues strings = make_component_values(LogicalType::String);
   append_placeholder(strings);
   EXPECT_EQ(std::get<StringValues>(strings)[0], "");

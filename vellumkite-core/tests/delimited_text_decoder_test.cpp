@@ -50,9 +50,9 @@ TEST(DecodeDelimitedText, TypesEveryColumnWithQuotingAndLineEnds) {
   ASSERT_EQ(columns.size(), 4u);
   EXPECT_EQ(columns[0].name, "id");
   EXPECT_EQ(columns[3].logical_type(), LogicalType::Bool);
-  EXPECT_EQ(values_of<std::vector<std::int64_t>>(columns[0]),
-            (std::vector<std::int64_t>{9223372036854775807LL, -3, 4294967296LL, 0}));
-  const auto& scores = values_of<std::vector<double>>(columns[1]);
+  EXPECT_EQ(values_of<Int64Values>(columns[0]),
+            (Int64Values{9223372036854775807LL, -3, 4294967296LL, 0}));
+  const auto& scores = values_of<Float64Values>(columns[1]);
   ASSERT_EQ(scores.size(), 4u);
   EXPECT_TRUE(scores[0] == 0.0 && std::signbit(scores[0]));
   EXPECT_EQ(scores[1], 1.5e-3);
@@ -63,7 +63,7 @@ TEST(DecodeDelimitedText, TypesEveryColumnWithQuotingAndLineEnds) {
   EXPECT_EQ(values_of<BoolValues>(columns[3]), (BoolValues{1, 0, 1, 0}));
   for (const LogicalComponent& column : columns) {
     EXPECT_EQ(column.kind, ComponentKind::Vector);
-    EXPECT_EQ(column.valid, std::vector<std::uint8_t>(4, 1));
+    EXPECT_EQ(column.valid, ValidityFlags(4, 1));
   }
 }
 
@@ -177,12 +177,12 @@ TEST(DecodeDelimitedText, MissingValuesGivePlaceholdersAndFalseFlags) {
   Result<Components> decoded =
       decode_v1("n;s\n1;NA\nNA;\"NA\"\n3;\n;\"\"\n5;na\n6; NA\n7;N/A\n", recipe);
   ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
-  EXPECT_EQ(values_of<std::vector<std::int64_t>>(decoded->at(0)),
-            (std::vector<std::int64_t>{1, 0, 3, 0, 5, 6, 7}));
-  EXPECT_EQ(decoded->at(0).valid, (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 1, 1}));
+  EXPECT_EQ(values_of<Int64Values>(decoded->at(0)),
+            (Int64Values{1, 0, 3, 0, 5, 6, 7}));
+  EXPECT_EQ(decoded->at(0).valid, (ValidityFlags{1, 0, 1, 0, 1, 1, 1}));
   EXPECT_EQ(strings_of(decoded->at(1)),
             (std::vector<std::string>{"", "", "", "", "na", " NA", "N/A"}));
-  EXPECT_EQ(decoded->at(1).valid, (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(decoded->at(1).valid, (ValidityFlags{0, 0, 0, 0, 1, 1, 1}));
 }
 
 TEST(DecodeDelimitedText, ChecksTheHeaderAfterItsRecordAndQuotingChecks) {
@@ -314,7 +314,7 @@ struct PreambleCase {
   std::uint32_t skip_lines;
   bool header;
   std::string failure;
-  std::vector<std::int64_t> xs;  // when it succeeds
+  Int64Values xs;  // when it succeeds
 };
 
 TEST(DecodeDelimitedTextV3, ReadsPreambleAndOptionalHeader) {
@@ -354,7 +354,7 @@ TEST(DecodeDelimitedTextV3, ReadsPreambleAndOptionalHeader) {
         decode_delimited_text_v3(stream_of(c.bytes), kXY, c.skip_lines, c.header);
     EXPECT_EQ(failure_of(decoded), c.failure);
     if (!decoded.ok()) continue;
-    EXPECT_EQ(values_of<std::vector<std::int64_t>>(decoded->at(0)), c.xs);
+    EXPECT_EQ(values_of<Int64Values>(decoded->at(0)), c.xs);
     EXPECT_EQ(decoded->at(1).valid.size(), c.xs.size());
   }
 }
@@ -366,7 +366,7 @@ TEST(DecodeDelimitedTextV3, SkipsAsManyLinesAsAsked) {
   Result<Components> decoded =
       decode_delimited_text_v3(stream_of(text, {SIZE_MAX, 64}), kXY, 5000, false);
   ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
-  EXPECT_EQ(values_of<std::vector<std::int64_t>>(decoded->at(0)), std::vector<std::int64_t>{7});
+  EXPECT_EQ(values_of<Int64Values>(decoded->at(0)), Int64Values{7});
 }
 
 }  // namespace

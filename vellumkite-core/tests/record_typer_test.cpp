@@ -62,12 +62,12 @@ TEST(RecordTyper, MissingFieldsGetPlaceholdersAndFalseFlags) {
   MissingValueSet missing({"NA", ""});
   Typed typed = type_one("NA,\"NA\",", true, missing);
   ASSERT_EQ(typed.failure, "");
-  EXPECT_EQ(std::get<std::vector<std::int64_t>>(typed.columns[0].values),
-            std::vector<std::int64_t>{0});
+  EXPECT_EQ(std::get<Int64Values>(typed.columns[0].values),
+            Int64Values{0});
   EXPECT_EQ(std::get<StringValues>(typed.columns[1].values)[0], "");
-  EXPECT_EQ(std::get<std::vector<double>>(typed.columns[2].values), std::vector<double>{0.0});
+  EXPECT_EQ(std::get<Float64Values>(typed.columns[2].values), Float64Values{0.0});
   for (const LogicalComponent& column : typed.columns) {
-    EXPECT_EQ(column.valid, std::vector<std::uint8_t>{0});
+    EXPECT_EQ(column.valid, ValidityFlags{0});
   }
   // Matching is exact: these are values, and so not numbers.
   for (std::string record : {"na,x,1", " NA,x,1", "N/A,x,1"}) {

@@ -259,8 +259,8 @@ TEST(AppendToken, AppendsValuesAndPlaceholders) {
   ASSERT_TRUE(append_token(strings, "a,\"b\"", true, kNoPlus).ok());
   ASSERT_TRUE(append_token(bools, "true", true, kNoPlus).ok());
 
-  EXPECT_EQ(std::get<std::vector<double>>(floats.values), (std::vector<double>{0.0, 1.5}));
-  EXPECT_EQ(std::get<std::vector<std::int64_t>>(ints.values), (std::vector<std::int64_t>{0, -7}));
+  EXPECT_EQ(std::get<Float64Values>(floats.values), (Float64Values{0.0, 1.5}));
+  EXPECT_EQ(std::get<Int64Values>(ints.values), (Int64Values{0, -7}));
   const StringValues& texts = std::get<StringValues>(strings.values);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0], "");

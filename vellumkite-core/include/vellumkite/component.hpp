@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "vellumkite/column_allocator.hpp"
+
 namespace vellumkite {
 
 // Declaration order is significant: it is the order of the canonical codes.
@@ -16,6 +18,16 @@ enum class ComponentKind : std::uint8_t { Vector = 0, DenseMatrix = 1, SparseMat
 
 std::string_view logical_type_name(LogicalType type);
 std::string_view component_kind_name(ComponentKind kind);
+
+// Every buffer that grows with the decoded data uses the column allocator.
+template <typename T>
+using ColumnVector = std::vector<T, ColumnAllocator<T>>;
+using ColumnBytes = std::basic_string<char, std::char_traits<char>, ColumnAllocator<char>>;
+
+using Float64Values = ColumnVector<double>;
+using Int64Values = ColumnVector<std::int64_t>;
+// Sparse row offsets and column indices, and the offsets of string values.
+using IndexValues = ColumnVector<std::uint64_t>;
 
 // String values live in one byte buffer with an offset table, so a decoder
 // appends a field with one memcpy and the R conversion walks contiguous
@@ -38,27 +50,27 @@ class StringValues {
     bytes_.reserve(bytes);
   }
   // All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
-  const std::string& bytes() const { return bytes_; }
-  const std::vector<std::uint64_t>& offsets() const { return offsets_; }
+  const ColumnBytes& bytes() const { return bytes_; }
+  const IndexValues& offsets() const { return offsets_; }
 
   friend bool operator==(const StringValues& a, const StringValues& b) {
     return a.offsets_ == b.offsets_ && a.bytes_ == b.bytes_;
   }
 
  private:
-  std::string bytes_;
-  std::vector<std::uint64_t> offsets_;
+  ColumnBytes bytes_;
+  IndexValues offsets_;
 };
 
 // Booleans and validity flags are bytes (0 or 1) rather than std::vector<bool>:
 // decoders append them in tight loops and R's logical vectors are filled from
 // them element by element without bit unpacking.
-using BoolValues = std::vector<std::uint8_t>;
+using BoolValues = ColumnVector<std::uint8_t>;
+using ValidityFlags = ColumnVector<std::uint8_t>;
 
 // The alternative index equals the LogicalType code, so the logical type is
 // derived from the values and can never disagree with them.
-using ComponentValues =
-    std::variant<std::vector<double>, std::vector<std::int64_t>, StringValues, BoolValues>;
+using ComponentValues = std::variant<Float64Values, Int64Values, StringValues, BoolValues>;
 
 ComponentValues make_component_values(LogicalType type);
 LogicalType logical_type_of(const ComponentValues& values);
@@ -73,11 +85,11 @@ struct LogicalComponent {
   std::uint64_t rows = 0;
   std::uint64_t columns = 0;
   // Compressed sparse rows: rows + 1 offsets, one column index per value.
-  std::vector<std::uint64_t> row_offsets;
-  std::vector<std::uint64_t> column_indices;
+  IndexValues row_offsets;
+  IndexValues column_indices;
   ComponentValues values;
   // One flag per value for vectors and dense matrices; empty for sparse ones.
-  std::vector<std::uint8_t> valid;
+  ValidityFlags valid;
 
   LogicalType logical_type() const { return logical_type_of(values); }
 

@@ -145,7 +145,7 @@ Status write_string_cells(CanonicalWriter& writer, const StringValues& values,
   return Status();
 }
 
-Status write_u64_array(CanonicalWriter& writer, const std::vector<std::uint64_t>& words) {
+Status write_u64_array(CanonicalWriter& writer, const IndexValues& words) {
   const std::uint64_t* data = words.data();
   return writer.write_cells<8>(words.size(), [=](std::size_t first, std::size_t n,
                                                  std::uint8_t* out) {
@@ -156,7 +156,7 @@ Status write_u64_array(CanonicalWriter& writer, const std::vector<std::uint64_t>
 
 // The values of a checked sparse matrix: no zeros or infinities remain, only
 // NaNs to canonicalise.
-Status write_sparse_values(CanonicalWriter& writer, const std::vector<double>& values) {
+Status write_sparse_values(CanonicalWriter& writer, const Float64Values& values) {
   const double* data = values.data();
   return writer.write_cells<8>(values.size(), [=](std::size_t first, std::size_t n,
                                                   std::uint8_t* out) {
@@ -178,11 +178,11 @@ Status write_bitmap_and_cells(CanonicalWriter& writer, const LogicalComponent& c
   VK_TRY(write_bitmap(writer, valid, valid, count));
   switch (component.logical_type()) {
     case LogicalType::Float64:
-      return write_float64_cells(writer, std::get<std::vector<double>>(component.values).data(),
+      return write_float64_cells(writer, std::get<Float64Values>(component.values).data(),
                                  count, valid);
     case LogicalType::Int64:
       return write_int64_cells(
-          writer, std::get<std::vector<std::int64_t>>(component.values).data(), count, valid);
+          writer, std::get<Int64Values>(component.values).data(), count, valid);
     case LogicalType::String:
       return write_string_cells(writer, std::get<StringValues>(component.values), valid);
     case LogicalType::Bool:
@@ -224,7 +224,7 @@ Status write_record(CanonicalWriter& writer, const LogicalComponent& component,
       VK_TRY(writer.write_u64(count));
       VK_TRY(write_u64_array(writer, component.row_offsets));
       VK_TRY(write_u64_array(writer, component.column_indices));
-      return write_sparse_values(writer, std::get<std::vector<double>>(component.values));
+      return write_sparse_values(writer, std::get<Float64Values>(component.values));
   }
   return Status();
 }

@@ -15,8 +15,8 @@ Failure invalid_sparse_matrix() { return Failure::integrity("invalid canonical s
 
 // Everything the row-order check relies on: after this, every offset is a
 // valid, nondecreasing position in column_indices.
-Status check_structure(const LogicalComponent& matrix, const std::vector<double>& values) {
-  const std::vector<std::uint64_t>& offsets = matrix.row_offsets;
+Status check_structure(const LogicalComponent& matrix, const Float64Values& values) {
+  const IndexValues& offsets = matrix.row_offsets;
   const std::size_t stored = values.size();
   if (!matrix.valid.empty()) return invalid_sparse_matrix();
   if (matrix.rows == std::numeric_limits<std::uint64_t>::max() ||
@@ -42,12 +42,12 @@ Status check_structure(const LogicalComponent& matrix, const std::vector<double>
 }  // namespace
 
 Status check_sparse_matrix(const LogicalComponent& matrix, const InterruptPoll& interrupt_poll) {
-  const auto* values = std::get_if<std::vector<double>>(&matrix.values);
+  const auto* values = std::get_if<Float64Values>(&matrix.values);
   if (values == nullptr) return Failure::integrity("sparse matrices must contain float64");
   VK_TRY(check_structure(matrix, *values));
 
-  const std::vector<std::uint64_t>& offsets = matrix.row_offsets;
-  const std::vector<std::uint64_t>& columns = matrix.column_indices;
+  const IndexValues& offsets = matrix.row_offsets;
+  const IndexValues& columns = matrix.column_indices;
   for (std::uint64_t row = 0; row < matrix.rows; ++row) {
     for (std::uint64_t entry = offsets[row] + 1; entry < offsets[row + 1]; ++entry) {
       if (columns[entry] <= columns[entry - 1]) {

@@ -69,7 +69,7 @@ const char* RecordTyper::type_in_place(std::size_t column, const char* p, const 
     case LogicalType::Int64: {
       const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
       if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
-      std::get_if<std::vector<std::int64_t>>(&values)->push_back(scan.value());
+      std::get_if<Int64Values>(&values)->push_back(scan.value());
       return scan.stop;
     }
     case LogicalType::Float64: {
@@ -80,7 +80,7 @@ const char* RecordTyper::type_in_place(std::size_t column, const char* p, const 
           token_scan::convert_scanned_float64(scan, p, value) != TokenOutcome::Ok) {
         return nullptr;
       }
-      std::get_if<std::vector<double>>(&values)->push_back(value);
+      std::get_if<Float64Values>(&values)->push_back(value);
       return scan.stop;
     }
     case LogicalType::String: {

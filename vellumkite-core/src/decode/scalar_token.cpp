@@ -139,13 +139,13 @@ bool try_append_token(LogicalComponent& column, std::string_view token, bool pre
     case static_cast<std::size_t>(LogicalType::Float64): {
       double value;
       if (convert_float64(token, leading_plus, value) != TokenOutcome::Ok) return false;
-      std::get_if<std::vector<double>>(&column.values)->push_back(value);
+      std::get_if<Float64Values>(&column.values)->push_back(value);
       return true;
     }
     case static_cast<std::size_t>(LogicalType::Int64): {
       std::int64_t value;
       if (convert_int64(token, leading_plus, value) != TokenOutcome::Ok) return false;
-      std::get_if<std::vector<std::int64_t>>(&column.values)->push_back(value);
+      std::get_if<Int64Values>(&column.values)->push_back(value);
       return true;
     }
     case static_cast<std::size_t>(LogicalType::String):

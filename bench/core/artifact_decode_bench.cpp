@@ -1,0 +1,184 @@
+// Decodes the shared benchmark files the way vk_decode does, through
+// open_artifact: csv_main.csv as it is, gzipped and bzipped, from the folder
+// in VK_BENCH_DIR (default /work/benchdata). Rates count decompressed bytes.
+// Each run reports the peak resident memory of the process while it ran,
+// which should be about the same for all three files: only the decoded
+// values may grow it. The gzip runs are also timed against `gzip -dc` on the
+// same file, as a ratio of medians.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_csv_recipe.hpp"
+#include "vellumkite/delimited_text_decoder.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string bench_path(const char* suffix) {
+  const char* dir = std::getenv("VK_BENCH_DIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/work/benchdata") + "/csv_main.csv" +
+         suffix;
+}
+
+// All three files hold the same text, so the plain file's size is the
+// decompressed size of each; 0 when it is missing.
+std::int64_t decompressed_size() {
+  struct stat status;
+  return stat(bench_path("").c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size)
+                                                    : 0;
+}
+
+// A /proc/self/status field in kB, or -1 where there is none.
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::atol(line.c_str() + prefix.size());
+  }
+  return -1;
+}
+
+// Peak resident memory since the last reset_peak_memory, in MB. Linux lets
+// the peak be reset through clear_refs, to the memory resident now;
+// elsewhere ru_maxrss is the peak of the whole process, so later runs
+// inherit the peaks of earlier ones.
+bool reset_peak_memory() {
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+  clear_refs.flush();
+  return static_cast<bool>(clear_refs);
+}
+
+double peak_memory_mb() {
+  long kib = status_kib("VmHWM");
+  if (kib < 0) {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    kib = usage.ru_maxrss;
+  }
+  return static_cast<double>(kib) / 1024.0;
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+// Median seconds of `gzip -dc` on the gzip file, measured once per process
+// over five runs; 0 when the command fails.
+double gzip_command_seconds() {
+  static const double seconds = [] {
+    const std::string command = "gzip -dc '" + bench_path(".gz") + "' > /dev/null";
+    std::vector<double> samples;
+    for (int run = 0; run < 5; ++run) {
+      const Clock::time_point start = Clock::now();
+      if (std::system(command.c_str()) != 0) return 0.0;
+      samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return median(samples);
+  }();
+  return seconds;
+}
+
+// Runs `work` (which returns false after calling SkipWithError) once per
+// iteration and sets the counters shared by every benchmark here.
+template <typename Work>
+void run_timed(benchmark::State& state, const char* compression, Work work) {
+  const std::int64_t size = decompressed_size();
+  if (size == 0) {
+    state.SkipWithError(("cannot find " + bench_path("")).c_str());
+    return;
+  }
+  const bool peak_resets = reset_peak_memory();
+  const double start_mb = static_cast<double>(std::max(status_kib("VmRSS"), 0L)) / 1024.0;
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!work()) break;
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  if (state.error_occurred()) return;
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["median_MB/s"] = static_cast<double>(size) / 1e6 / median(seconds);
+  state.counters["peak_MB"] = peak_memory_mb();
+  // Only meaningful where the peak was reset for this run.
+  if (peak_resets) state.counters["peak_growth_MB"] = peak_memory_mb() - start_mb;
+  if (std::string(compression) == "gzip" && gzip_command_seconds() > 0) {
+    state.counters["gzip_dc_ms"] = gzip_command_seconds() * 1e3;
+    state.counters["vs_gzip_dc"] = median(seconds) / gzip_command_seconds();
+  }
+}
+
+// The opened file, or nullopt after skipping the benchmark.
+std::optional<vellumkite::ArtifactStream> open_or_skip(benchmark::State& state,
+                                                       const char* compression,
+                                                       const char* suffix) {
+  vellumkite::Result<vellumkite::ArtifactStream> stream =
+      vellumkite::open_artifact(bench_path(suffix), compression);
+  if (!stream.ok()) {
+    state.SkipWithError(stream.failure().message.c_str());
+    return std::nullopt;
+  }
+  return std::move(*stream);
+}
+
+// The whole decode: decompression, record checks and typing.
+void BM_DecodeArtifact(benchmark::State& state, const char* compression, const char* suffix) {
+  run_timed(state, compression, [&] {
+    std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
+    if (!stream) return false;
+    auto decoded = vellumkite::decode_delimited_text(std::move(*stream), vellumkite::bench::main_csv_recipe(), {});
+    if (!decoded.ok()) {
+      state.SkipWithError(decoded.failure().message.c_str());
+      return false;
+    }
+    benchmark::DoNotOptimize(decoded);
+    return true;
+  });
+}
+
+// Only the stream: what decompression costs before any record is read.
+void BM_ReadArtifact(benchmark::State& state, const char* compression, const char* suffix) {
+  run_timed(state, compression, [&] {
+    std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
+    if (!stream) return false;
+    for (;;) {
+      vellumkite::Result<std::string_view> bytes = stream->peek();
+      if (!bytes.ok()) {
+        state.SkipWithError(bytes.failure().message.c_str());
+        return false;
+      }
+      if (bytes->empty()) break;
+      benchmark::DoNotOptimize(bytes->data());
+      stream->consume(bytes->size());
+    }
+    return true;
+  });
+}
+
+BENCHMARK_CAPTURE(BM_DecodeArtifact, none, "none", "")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeArtifact, gzip, "gzip", ".gz")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeArtifact, bzip2, "bzip2", ".bz2")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_CAPTURE(BM_ReadArtifact, none, "none", "")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK_CAPTURE(BM_ReadArtifact, gzip, "gzip", ".gz")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
