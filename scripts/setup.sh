@@ -1,11 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages that building, testing and the demo need, and
 # only those that are missing. Safe to run again: a complete machine makes it
-# a no-op.
+# a no-op. `setup.sh bench` also installs what the benchmarks compare against.
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
 zlib1g-dev libbz2-dev libgtest-dev gzip bzip2 pbzip2"
+if [ "${1:-}" = "bench" ]; then
+  packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr"
+fi
 
 missing=""
 for package in $packages; do
