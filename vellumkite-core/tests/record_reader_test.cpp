@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "test_support.hpp"
 
 namespace vellumkite {
@@ -20,7 +22,10 @@ struct Reading {
   }
 };
 
-Reading read_all(const std::string& bytes, StreamShape shape, bool in_place) {
+// `quoted`, when given, receives whether each record was noted to hold a
+// double quote.
+Reading read_all(const std::string& bytes, StreamShape shape, bool in_place,
+                 std::vector<bool>* quoted = nullptr) {
   ArtifactStream stream = stream_of(bytes, shape);
   RecordReader reader(stream);
   Reading reading;
@@ -33,6 +38,7 @@ Reading read_all(const std::string& bytes, StreamShape shape, bool in_place) {
     }
     if (!record->has_value()) return reading;
     reading.records.emplace_back((*record)->text);
+    if (quoted != nullptr) quoted->push_back((*record)->has_quote);
     EXPECT_EQ(reader.record_count(), reading.records.size());
   }
 }
@@ -121,6 +127,25 @@ TEST(RecordReader, NotesQuotesAndCarriageReturnsAtEveryPosition) {
     ArtifactStream plain = stream_of(std::string(length, 'x'));
     RecordReader plain_reader(plain);
     EXPECT_FALSE(plain_reader.read_record().value()->has_quote);
+  }
+}
+
+// In place, the line feed is found by the same block scan that checks the
+// record, so bytes past the line feed, CR LF across a block boundary and
+// short windows must all come out as the line-buffer reading has them.
+TEST(RecordReader, ReadsInPlaceExactlyAsThroughTheLineBuffer) {
+  const char alphabet[] = {'a', 'a', 'a', ',', '"', '\r', '\n', '\n', '\xC3', '\xA9'};
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string bytes(random() % 80, 'a');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    for (StreamShape shape : {stream_shapes()[0], StreamShape{64, 64}, StreamShape{SIZE_MAX, 17}}) {
+      SCOPED_TRACE(::testing::Message() << '"' << bytes << "\" buffer " << shape.buffer);
+      std::vector<bool> quoted_in_place, quoted;
+      ASSERT_EQ(read_all(bytes, shape, true, &quoted_in_place),
+                read_all(bytes, shape, false, &quoted));
+      ASSERT_EQ(quoted_in_place, quoted);
+    }
   }
 }
 

@@ -135,6 +135,11 @@ TEST(ParseFloat64, AgreesWithStrtodAcrossDigitCountsAndExponents) {
     const int count = 1 + static_cast<int>(random() % 22);
     std::string token = (random() % 2 ? "-" : "") + digits(count);
     if (count > 1 && random() % 2) token.insert(token.size() - 1 - random() % (count - 1), ".");
+    // Leading zeros do not count against the 19 digits of an exact mantissa.
+    if (random() % 8 == 0) {
+      token.insert(token[0] == '-' ? 1 : 0, "0." + std::string(random() % 25, '0'));
+      if (token.find('.') != token.rfind('.')) token.erase(token.rfind('.'), 1);
+    }
     const int exponent = static_cast<int>(random() % 680) - 360;
     if (random() % 4) token += "e" + std::to_string(exponent);
     tokens.push_back(token);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -33,20 +34,22 @@ class [[nodiscard]] Result {
   std::variant<T, Failure> state_;
 };
 
-// Success carries nothing; a failure carries the Failure.
+// Success carries nothing; a failure carries the Failure. Hot loops return
+// a success per field, so it is one flag with no Failure to build or destroy.
 class [[nodiscard]] Status {
  public:
-  Status() = default;
-  Status(Failure failure) : failure_(std::move(failure)), failed_(true) {}
+  // User-provided, so that Status() sets the flag alone instead of first
+  // zeroing the whole object, as value-initialization would.
+  Status() noexcept {}
+  Status(Failure failure) : failure_(std::move(failure)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !failure_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Failure& failure() const& { assert(failed_); return failure_; }
-  Failure&& failure() && { assert(failed_); return std::move(failure_); }
+  const Failure& failure() const& { assert(!ok()); return *failure_; }
+  Failure&& failure() && { assert(!ok()); return std::move(*failure_); }
 
  private:
-  Failure failure_;
-  bool failed_ = false;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace vellumkite

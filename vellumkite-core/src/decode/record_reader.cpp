@@ -15,6 +15,19 @@ Failure record_failure(std::string_view what, std::uint64_t record_number) {
   return Failure::decode(std::string(what) + std::to_string(record_number));
 }
 
+// The record checks of a line already stripped of its line end and scanned.
+Result<std::optional<Record>> check_record(std::string_view line, const RecordScan& scan,
+                                           std::uint64_t number) {
+  if (scan.has_carriage_return) return record_failure("bare carriage return at record ", number);
+  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    return Failure::decode("artifact has a UTF-8 byte-order mark");
+  }
+  if (scan.has_non_ascii && !is_valid_utf8(line)) {
+    return record_failure("invalid UTF-8 at record ", number);
+  }
+  return std::optional<Record>(Record{line, scan.has_quote});
+}
+
 }  // namespace
 
 Result<std::optional<Record>> RecordReader::read_record() {
@@ -33,15 +46,13 @@ Result<std::optional<Record>> RecordReader::read_record_in_place() {
     if (peeked->empty()) return std::optional<Record>();
     window_ = *peeked;
   }
-  const void* line_feed = std::memchr(window_.data(), '\n', window_.size());
-  if (line_feed != nullptr) {
-    std::size_t length = static_cast<const char*>(line_feed) - window_.data() + 1;
-    std::string_view line = window_.substr(0, length);
+  const LineScan line = scan_line(window_);
+  if (line.complete) {
     // Consuming does not move the buffered bytes; they stay put until the
     // next peek refills, which happens only after this record is typed.
-    stream_.consume(length);
-    window_.remove_prefix(length);
-    return check_line(line);
+    stream_.consume(line.size);
+    window_.remove_prefix(line.size);
+    return check_record(line.record, line.scan, ++record_count_);
   }
   // The record straddles a refill: gather it in the line buffer.
   line_buffer_.assign(window_.data(), window_.size());
@@ -58,15 +69,7 @@ Result<std::optional<Record>> RecordReader::check_line(std::string_view line) {
     line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
-  RecordScan scan = scan_record(line);
-  if (scan.has_carriage_return) return record_failure("bare carriage return at record ", number);
-  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    return Failure::decode("artifact has a UTF-8 byte-order mark");
-  }
-  if (scan.has_non_ascii && !is_valid_utf8(line)) {
-    return record_failure("invalid UTF-8 at record ", number);
-  }
-  return std::optional<Record>(Record{line, scan.has_quote});
+  return check_record(line, scan_record(line), number);
 }
 
 }  // namespace vellumkite

@@ -70,6 +70,11 @@ bool magnitude_at_least_one(std::string_view digits) {
 
 }  // namespace
 
+std::size_t token_scan::leading_zero_count(const char* fraction, std::size_t count) {
+  return static_cast<std::size_t>(
+      std::find_if(fraction, fraction + count, [](char c) { return c != '0'; }) - fraction);
+}
+
 TokenOutcome token_scan::convert_scanned_float64(const Float64Scan& scan, const char* token,
                                                  double& value) {
   if (convert_exactly(scan, value)) return TokenOutcome::Ok;

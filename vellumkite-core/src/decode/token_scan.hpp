@@ -87,12 +87,17 @@ struct Float64Scan {
   bool well_formed = false;
   bool negative = false;
   const char* digits = nullptr;  // past the sign
-  // All integer and fraction digits, exact when there are at most 19 of them;
-  // the value is then mantissa * 10^decimal_exponent.
+  // All integer and fraction digits, exact when at most 19 of them follow
+  // the leading zeros; the value is then mantissa * 10^decimal_exponent.
   std::uint64_t mantissa = 0;
   bool mantissa_exact = false;
   std::int64_t decimal_exponent = 0;
 };
+
+// The zeros that open `count` fraction digits after "0.". They leave the
+// mantissa 0 and so take no room in it: 0.000123... written to 17 digits
+// is still exact. Out of line, since most numbers never need it.
+std::size_t leading_zero_count(const char* fraction, std::size_t count);
 
 // [sign] int [. digits] [(e|E) [sign] digits]; int has no leading zero
 // unless it is a lone 0.
@@ -125,9 +130,13 @@ inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus lead
     if (p == exponent_digits) return scan;
     if (negative_exponent) exponent = -exponent;
   }
+  std::size_t significant_count = int_count + fraction_count;
+  if (significant_count > 19 && *scan.digits == '0') {
+    significant_count = fraction_count - leading_zero_count(scan.digits + 2, fraction_count);
+  }
   scan.well_formed = true;
   scan.mantissa = mantissa;
-  scan.mantissa_exact = int_count + fraction_count <= 19;
+  scan.mantissa_exact = significant_count <= 19;
   scan.decimal_exponent = exponent - static_cast<std::int64_t>(fraction_count);
   return scan;
 }
