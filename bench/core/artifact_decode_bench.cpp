@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main_csv_recipe.hpp"
@@ -93,9 +94,11 @@ double gzip_command_seconds() {
 }
 
 // Runs `work` (which returns false after calling SkipWithError) once per
-// iteration and sets the counters shared by every benchmark here.
+// iteration, each after `idle` untimed, and sets the counters shared by
+// every benchmark here.
 template <typename Work>
-void run_timed(benchmark::State& state, const char* compression, Work work) {
+void run_timed(benchmark::State& state, const char* compression, Work work,
+               std::chrono::seconds idle = std::chrono::seconds(0)) {
   const std::int64_t size = decompressed_size();
   if (size == 0) {
     state.SkipWithError(("cannot find " + bench_path("")).c_str());
@@ -105,6 +108,11 @@ void run_timed(benchmark::State& state, const char* compression, Work work) {
   const double start_mb = static_cast<double>(std::max(status_kib("VmRSS"), 0L)) / 1024.0;
   std::vector<double> seconds;
   for (auto _ : state) {
+    if (idle.count() > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(idle);
+      state.ResumeTiming();
+    }
     const Clock::time_point start = Clock::now();
     if (!work()) break;
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
@@ -135,18 +143,34 @@ std::optional<vellumkite::ArtifactStream> open_or_skip(benchmark::State& state,
 }
 
 // The whole decode: decompression, record checks and typing.
+bool decode_once(benchmark::State& state, const char* compression, const char* suffix) {
+  std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
+  if (!stream) return false;
+  auto decoded = vellumkite::decode_delimited_text(std::move(*stream),
+                                                   vellumkite::bench::main_csv_recipe(), {});
+  if (!decoded.ok()) {
+    state.SkipWithError(decoded.failure().message.c_str());
+    return false;
+  }
+  benchmark::DoNotOptimize(decoded);
+  return true;
+}
+
 void BM_DecodeArtifact(benchmark::State& state, const char* compression, const char* suffix) {
-  run_timed(state, compression, [&] {
-    std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
-    if (!stream) return false;
-    auto decoded = vellumkite::decode_delimited_text(std::move(*stream), vellumkite::bench::main_csv_recipe(), {});
-    if (!decoded.ok()) {
-      state.SkipWithError(decoded.failure().message.c_str());
-      return false;
-    }
-    benchmark::DoNotOptimize(decoded);
-    return true;
-  });
+  run_timed(state, compression, [&] { return decode_once(state, compression, suffix); });
+}
+
+// Back to back, each decode reuses the memory the last one freed. A decode
+// in an R session usually follows a pause, and memory left free for a few
+// seconds can be much slower to touch again: a virtual machine with free
+// page reporting hands free 2 MiB blocks back to its host, and then huge
+// pages cost several times what small ones do. So the same decode, each
+// after idle seconds.
+void BM_DecodeArtifactAfterIdle(benchmark::State& state, const char* compression,
+                                const char* suffix) {
+  run_timed(
+      state, compression, [&] { return decode_once(state, compression, suffix); },
+      std::chrono::seconds(3));
 }
 
 // Only the stream: what decompression costs before any record is read.
@@ -174,6 +198,8 @@ BENCHMARK_CAPTURE(BM_DecodeArtifact, gzip, "gzip", ".gz")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeArtifact, bzip2, "bzip2", ".bz2")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeArtifactAfterIdle, none, "none", "")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ReadArtifact, none, "none", "")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK_CAPTURE(BM_ReadArtifact, gzip, "gzip", ".gz")

@@ -148,7 +148,8 @@ void BM_DecodeDelimitedText(benchmark::State& state) {
   for (auto _ : state) {
     ArtifactStream stream(std::make_unique<TextSource>(text),
                           static_cast<std::size_t>(state.range(0)));
-    auto decoded = vellumkite::decode_delimited_text(std::move(stream), vellumkite::bench::main_csv_recipe(), {});
+    auto decoded = vellumkite::decode_delimited_text(std::move(stream),
+                                                     vellumkite::bench::main_csv_recipe(), {});
     if (!decoded.ok()) {
       state.SkipWithError(decoded.failure().message.c_str());
       break;

@@ -8,7 +8,7 @@ namespace {
 
 Failure out_of_range() { return Failure::integrity("dimension or index is outside R's exact integer range"); }
 
-Status read_logicals(SEXP value, ColumnVector<std::uint8_t>& out) {
+Status read_logicals(SEXP value, std::vector<std::uint8_t>& out) {
   if (TYPEOF(value) != LGLSXP) return Failure::integrity("expected logical values");
   R_xlen_t n = Rf_xlength(value);
   const int* data = LOGICAL(value);
@@ -20,9 +20,9 @@ Status read_logicals(SEXP value, ColumnVector<std::uint8_t>& out) {
   return Status();
 }
 
-Status read_indices(SEXP list, std::string_view key, IndexValues& out) {
+Status read_indices(SEXP list, std::string_view key, std::vector<std::uint64_t>& out) {
   VK_ASSIGN_OR_RETURN(SEXP field, get_field(list, key));
-  VK_ASSIGN_OR_RETURN(Float64Values numbers, read_numbers(field));
+  VK_ASSIGN_OR_RETURN(std::vector<double> numbers, read_numbers(field));
   out.reserve(numbers.size());
   for (double x : numbers) {
     if (!is_exact_index(x)) return out_of_range();
@@ -34,12 +34,12 @@ Status read_indices(SEXP list, std::string_view key, IndexValues& out) {
 Result<ComponentValues> read_values(SEXP value, LogicalType type) {
   switch (type) {
     case LogicalType::Float64: {
-      VK_ASSIGN_OR_RETURN(Float64Values numbers, read_numbers(value));
+      VK_ASSIGN_OR_RETURN(std::vector<double> numbers, read_numbers(value));
       return ComponentValues(std::move(numbers));
     }
     case LogicalType::Int64: {
       VK_ASSIGN_OR_RETURN(std::vector<std::string_view> texts, read_strings(value));
-      Int64Values numbers(texts.size());
+      std::vector<std::int64_t> numbers(texts.size());
       for (std::size_t i = 0; i < texts.size(); ++i) {
         if (!parse_int64_text(texts[i], numbers[i])) {
           return Failure::integrity("int64 value is out of range");

@@ -36,13 +36,13 @@ char* format_int64(std::int64_t value, char* end) {
   return p;
 }
 
-RObject doubles_of(const Float64Values& values) {
+RObject doubles_of(const std::vector<double>& values) {
   RObject vector = allocate(REALSXP, values.size());
   if (!values.empty()) std::memcpy(REAL(vector), values.data(), values.size() * sizeof(double));
   return vector;
 }
 
-RObject doubles_of(const IndexValues& values) {
+RObject doubles_of(const std::vector<std::uint64_t>& values) {
   RObject vector = allocate(REALSXP, values.size());
   double* out = REAL(vector);
   for (std::size_t i = 0; i < values.size(); ++i) out[i] = static_cast<double>(values[i]);
@@ -52,7 +52,7 @@ RObject doubles_of(const IndexValues& values) {
 // The fills below run whole inside one protected R call: they touch only
 // plain data, so a jump out of R leaves nothing to destroy. The vector was
 // allocated before, and is kept alive by its RObject.
-void fill_int64_texts(SEXP out, const Int64Values& values) {
+void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
   auto cache = std::make_unique<CharsxpCache>();
   safe_r_call([&] {
     char buffer[24];
@@ -81,20 +81,18 @@ void fill_strings(SEXP out, const StringValues& values) {
 
 // Makes the R strings of a character values vector allocated earlier.
 void fill_texts(SEXP out, const ComponentValues& values) {
-  if (const auto* numbers = std::get_if<Int64Values>(&values)) {
+  if (const auto* numbers = std::get_if<std::vector<std::int64_t>>(&values)) {
     fill_int64_texts(out, *numbers);
   } else if (const auto* strings = std::get_if<StringValues>(&values)) {
     fill_strings(out, *strings);
   }
 }
 
-RObject logicals_of(const ColumnVector<std::uint8_t>& flags) {
-  return make_logicals(flags.data(), flags.size());
-}
+RObject logicals_of(const std::vector<std::uint8_t>& flags) { return make_logicals(flags); }
 
 RObject values_of(const ComponentValues& values) {
   switch (logical_type_of(values)) {
-    case LogicalType::Float64: return doubles_of(std::get<Float64Values>(values));
+    case LogicalType::Float64: return doubles_of(std::get<std::vector<double>>(values));
     case LogicalType::Int64:
     case LogicalType::String: return allocate(STRSXP, value_count(values));
     case LogicalType::Bool: return logicals_of(std::get<BoolValues>(values));

@@ -99,17 +99,17 @@ Result<std::vector<std::string_view>> read_strings(SEXP value) {
   }
 }
 
-Result<Float64Values> read_numbers(SEXP value) {
+Result<std::vector<double>> read_numbers(SEXP value) {
   R_xlen_t n = Rf_xlength(value);
   switch (TYPEOF(value)) {
     case REALSXP: {
       const double* data = REAL(value);
-      return Float64Values(data, data + n);
+      return std::vector<double>(data, data + n);
     }
     case INTSXP: {
       // R's integer NA is the smallest int and converts like any other.
       const int* data = INTEGER(value);
-      return Float64Values(data, data + n);
+      return std::vector<double>(data, data + n);
     }
     default:
       return Failure::integrity("expected numeric values");
@@ -123,7 +123,7 @@ bool is_exact_index(double value) {
 
 Result<std::uint64_t> read_dimension(SEXP list, std::string_view key) {
   VK_ASSIGN_OR_RETURN(SEXP field, get_field(list, key));
-  VK_ASSIGN_OR_RETURN(Float64Values numbers, read_numbers(field));
+  VK_ASSIGN_OR_RETURN(std::vector<double> numbers, read_numbers(field));
   if (numbers.size() != 1) return Failure::integrity("dimension must be a scalar");
   double x = numbers[0];
   if (!is_exact_index(x)) {

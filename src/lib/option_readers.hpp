@@ -23,9 +23,7 @@ Result<std::string> read_string(SEXP value);
 // Views into R's own string storage (or static text for NA), valid while
 // `value` is alive: reading many values copies nothing.
 Result<std::vector<std::string_view>> read_strings(SEXP value);
-// Numeric (double or integer) values as doubles, in column storage: they
-// are mostly component values.
-Result<Float64Values> read_numbers(SEXP value);
+Result<std::vector<double>> read_numbers(SEXP value);
 Result<std::uint64_t> read_dimension(SEXP list, std::string_view key);
 Result<LogicalType> read_logical_type(std::string_view text);
 // Each element a list with `name` and `type`; an element that is not a list

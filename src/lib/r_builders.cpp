@@ -67,10 +67,10 @@ RObject make_logical_scalar(bool value) {
   return vector;
 }
 
-RObject make_logicals(const std::uint8_t* flags, std::size_t count) {
-  RObject vector = allocate(LGLSXP, count);
+RObject make_logicals(const std::vector<std::uint8_t>& flags) {
+  RObject vector = allocate(LGLSXP, flags.size());
   int* out = LOGICAL(vector);
-  for (std::size_t i = 0; i < count; ++i) out[i] = flags[i] ? 1 : 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) out[i] = flags[i] ? 1 : 0;
   return vector;
 }
 

@@ -19,7 +19,7 @@ RObject make_character_scalar(std::string_view text);
 RObject make_character(const std::vector<std::string>& texts);
 RObject make_double_scalar(double value);
 RObject make_logical_scalar(bool value);
-RObject make_logicals(const std::uint8_t* flags, std::size_t count);
+RObject make_logicals(const std::vector<std::uint8_t>& flags);
 RObject make_raw(const std::uint8_t* bytes, std::size_t size);
 RObject make_list(const std::vector<RObject>& elements);
 RObject make_named_list(const std::vector<RObject>& elements,

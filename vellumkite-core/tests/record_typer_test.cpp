@@ -62,8 +62,7 @@ TEST(RecordTyper, MissingFieldsGetPlaceholdersAndFalseFlags) {
   MissingValueSet missing({"NA", ""});
   Typed typed = type_one("NA,\"NA\",", true, missing);
   ASSERT_EQ(typed.failure, "");
-  EXPECT_EQ(std::get<Int64Values>(typed.columns[0].values),
-            Int64Values{0});
+  EXPECT_EQ(std::get<Int64Values>(typed.columns[0].values), Int64Values{0});
   EXPECT_EQ(std::get<StringValues>(typed.columns[1].values)[0], "");
   EXPECT_EQ(std::get<Float64Values>(typed.columns[2].values), Float64Values{0.0});
   for (const LogicalComponent& column : typed.columns) {

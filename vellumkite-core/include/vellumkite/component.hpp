@@ -8,8 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "vellumkite/column_allocator.hpp"
-
 namespace vellumkite {
 
 // Declaration order is significant: it is the order of the canonical codes.
@@ -19,10 +17,11 @@ enum class ComponentKind : std::uint8_t { Vector = 0, DenseMatrix = 1, SparseMat
 std::string_view logical_type_name(LogicalType type);
 std::string_view component_kind_name(ComponentKind kind);
 
-// Every buffer that grows with the decoded data uses the column allocator.
+// The storage of everything that grows with the decoded data, named once so
+// that decoders, the encoder and the R conversion agree on it.
 template <typename T>
-using ColumnVector = std::vector<T, ColumnAllocator<T>>;
-using ColumnBytes = std::basic_string<char, std::char_traits<char>, ColumnAllocator<char>>;
+using ColumnVector = std::vector<T>;
+using ColumnBytes = std::string;
 
 using Float64Values = ColumnVector<double>;
 using Int64Values = ColumnVector<std::int64_t>;

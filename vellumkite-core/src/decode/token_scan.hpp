@@ -17,6 +17,16 @@ inline bool takes_sign(char c, LeadingPlus leading_plus) {
   return c == '-' || (c == '+' && leading_plus == LeadingPlus::Accepted);
 }
 
+// Steps over a leading sign and says whether it was '-'. Branch-free: signs
+// in data are as good as random, and a mispredicted branch costs more than
+// the whole step.
+inline bool read_sign(const char*& p, const char* end, LeadingPlus leading_plus) {
+  const bool signed_token = p != end && takes_sign(*p, leading_plus);
+  const bool negative = signed_token && *p == '-';
+  p += signed_token;
+  return negative;
+}
+
 inline unsigned digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
 
 // Reads the run of ASCII digits at p into `value` (value * 10^n + digits,
@@ -68,7 +78,7 @@ struct Int64Scan {
 // [sign] digits, with no leading zero unless the digit is alone.
 inline Int64Scan scan_int64(const char* p, const char* end, LeadingPlus leading_plus) {
   Int64Scan scan;
-  if (p != end && takes_sign(*p, leading_plus)) scan.negative = *p++ == '-';
+  scan.negative = read_sign(p, end, leading_plus);
   const char* const digits = p;
   // Nineteen digits cannot overflow an unsigned 64-bit accumulator; twenty
   // or more are out of range anyway, but are still read as digits.
@@ -104,7 +114,7 @@ std::size_t leading_zero_count(const char* fraction, std::size_t count);
 inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus leading_plus) {
   constexpr std::int64_t kExponentCap = 100000;  // far past any finite double
   Float64Scan scan;
-  if (p != end && takes_sign(*p, leading_plus)) scan.negative = *p++ == '-';
+  scan.negative = read_sign(p, end, leading_plus);
   scan.digits = p;
   std::uint64_t mantissa = 0;
   const std::size_t int_count = read_digits(p, end, mantissa);
