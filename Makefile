@@ -35,12 +35,26 @@ sanitize: setup
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The core's benchmarks, Release build, kept apart from `make test`. The
-# artifact and delimited-text benchmarks read csv_main.csv (plain, .gz, .bz2)
-# from VK_BENCH_DIR; BENCH_ARGS goes to every benchmark binary.
-VK_BENCH_DIR ?= /work/benchdata
+# Benchmarks, kept apart from `make test`: `make bench` runs the core's
+# (Release build), `make bench-r` compares vk_decode with fread, vroom and
+# readr. Both read csv_main.csv (plain, .gz, .bz2) from VK_BENCH_DIR, which
+# the shared generator fills on first use (outside the repository).
+# BENCH_ARGS goes to every benchmark binary.
+VK_BENCH_DIR ?= $(abspath $(CURDIR)/../benchdata)
 BENCH_ARGS   ?=
-bench: setup
+BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
+
+.PHONY: bench-setup bench-r
+bench-setup:
+	@sh scripts/setup.sh bench
+
+$(BENCH_DATA):
+	Rscript --vanilla ../shared/benchdata/gen_data.R $(VK_BENCH_DIR) --only=csv
+
+bench-r: bench-setup install $(BENCH_DATA)
+	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5
+
+bench: bench-setup $(BENCH_DATA)
 	cmake -S vellumkite-core -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DVK_BUILD_BENCH=ON -DVK_BUILD_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
