@@ -43,8 +43,8 @@ Result<Components> decode_data_records(RecordReader& reader, const DelimitedText
                                        const InterruptPoll* row_poll) {
   Components columns;
   columns.reserve(recipe.columns.size());
-  for (const ColumnSpec& spec : recipe.columns) {
-    columns.push_back(LogicalComponent::vector(spec.name, spec.type));
+  for (const ColumnSpec& column : recipe.columns) {
+    columns.push_back(LogicalComponent::vector(column.name, column.type));
   }
   RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
   for (;;) {
