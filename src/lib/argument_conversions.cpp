@@ -70,6 +70,19 @@ void append_element(std::string& out, SEXP value, R_xlen_t i) {
   }
 }
 
+// True when `value` is an atomic vector of length 1 whose element is NA.
+bool is_scalar_na(SEXP value) {
+  if (Rf_xlength(value) != 1) return false;
+  switch (TYPEOF(value)) {
+    case LGLSXP: return LOGICAL(value)[0] == NA_LOGICAL;
+    case INTSXP: return INTEGER(value)[0] == NA_INTEGER;
+    case REALSXP: return R_IsNA(REAL(value)[0]);
+    case CPLXSXP: return R_IsNA(COMPLEX(value)[0].r) || R_IsNA(COMPLEX(value)[0].i);
+    case STRSXP: return STRING_ELT(value, 0) == NA_STRING;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::string render_value(SEXP value) {
@@ -98,17 +111,6 @@ std::string render_value(SEXP value) {
   return out;
 }
 
-bool is_scalar_na(SEXP value) {
-  if (Rf_xlength(value) != 1) return false;
-  switch (TYPEOF(value)) {
-    case LGLSXP: return LOGICAL(value)[0] == NA_LOGICAL;
-    case INTSXP: return INTEGER(value)[0] == NA_INTEGER;
-    case REALSXP: return R_IsNA(REAL(value)[0]);
-    case CPLXSXP: return R_IsNA(COMPLEX(value)[0].r) || R_IsNA(COMPLEX(value)[0].i);
-    case STRSXP: return STRING_ELT(value, 0) == NA_STRING;
-    default: return false;
-  }
-}
 
 std::string as_string_argument(SEXP value) {
   switch (TYPEOF(value)) {

@@ -25,7 +25,4 @@ std::string render_value(SEXP value);
 // factor integer has an invalid value in it"), raised as an R error.
 void check_factor_codes(SEXP factor);
 
-// True when `value` is an atomic vector of length 1 whose element is NA.
-bool is_scalar_na(SEXP value);
-
 }  // namespace vellumkite::r

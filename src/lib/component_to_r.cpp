@@ -16,11 +16,6 @@ bool holds_nul(std::string_view text) {
   return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
-RObject allocate(SEXPTYPE type, std::size_t length) {
-  return RObject(
-      safe_r_call([&] { return Rf_allocVector(type, static_cast<R_xlen_t>(length)); }));
-}
-
 // Writes the decimal text of `value` ending at `end`; returns its start.
 char* format_int64(std::int64_t value, char* end) {
   // Work on the magnitude as unsigned so that the smallest value needs no
@@ -37,13 +32,13 @@ char* format_int64(std::int64_t value, char* end) {
 }
 
 RObject doubles_of(const std::vector<double>& values) {
-  RObject vector = allocate(REALSXP, values.size());
+  RObject vector = allocate_vector(REALSXP, values.size());
   if (!values.empty()) std::memcpy(REAL(vector), values.data(), values.size() * sizeof(double));
   return vector;
 }
 
 RObject doubles_of(const std::vector<std::uint64_t>& values) {
-  RObject vector = allocate(REALSXP, values.size());
+  RObject vector = allocate_vector(REALSXP, values.size());
   double* out = REAL(vector);
   for (std::size_t i = 0; i < values.size(); ++i) out[i] = static_cast<double>(values[i]);
   return vector;
@@ -88,14 +83,12 @@ void fill_texts(SEXP out, const ComponentValues& values) {
   }
 }
 
-RObject logicals_of(const std::vector<std::uint8_t>& flags) { return make_logicals(flags); }
-
 RObject values_of(const ComponentValues& values) {
   switch (logical_type_of(values)) {
     case LogicalType::Float64: return doubles_of(std::get<std::vector<double>>(values));
     case LogicalType::Int64:
-    case LogicalType::String: return allocate(STRSXP, value_count(values));
-    case LogicalType::Bool: return logicals_of(std::get<BoolValues>(values));
+    case LogicalType::String: return allocate_vector(STRSXP, value_count(values));
+    case LogicalType::Bool: return make_logicals(std::get<BoolValues>(values));
   }
   return RObject();
 }
@@ -128,14 +121,14 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values) {
   switch (component.kind) {
     case ComponentKind::Vector:
       elements.push_back(values);
-      elements.push_back(logicals_of(component.valid));
+      elements.push_back(make_logicals(component.valid));
       names.insert(names.end(), {"values", "valid"});
       break;
     case ComponentKind::DenseMatrix:
       elements.push_back(make_double_scalar(static_cast<double>(component.rows)));
       elements.push_back(make_double_scalar(static_cast<double>(component.columns)));
       elements.push_back(values);
-      elements.push_back(logicals_of(component.valid));
+      elements.push_back(make_logicals(component.valid));
       names.insert(names.end(), {"rows", "columns", "values", "valid"});
       break;
     case ComponentKind::SparseMatrix:

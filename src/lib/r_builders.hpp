@@ -15,6 +15,9 @@ namespace vellumkite::r {
 // shown as the two characters \0, since R strings cannot hold it.
 SEXP make_char_unprotected(std::string_view text);
 
+// An R vector of `type` and `length`, protected; its elements are R's defaults.
+RObject allocate_vector(SEXPTYPE type, std::size_t length);
+
 RObject make_character_scalar(std::string_view text);
 RObject make_character(const std::vector<std::string>& texts);
 RObject make_double_scalar(double value);
