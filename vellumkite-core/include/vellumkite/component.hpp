@@ -17,16 +17,10 @@ enum class ComponentKind : std::uint8_t { Vector = 0, DenseMatrix = 1, SparseMat
 std::string_view logical_type_name(LogicalType type);
 std::string_view component_kind_name(ComponentKind kind);
 
-// The storage of everything that grows with the decoded data, named once so
-// that decoders, the encoder and the R conversion agree on it.
-template <typename T>
-using ColumnVector = std::vector<T>;
-using ColumnBytes = std::string;
-
-using Float64Values = ColumnVector<double>;
-using Int64Values = ColumnVector<std::int64_t>;
+using Float64Values = std::vector<double>;
+using Int64Values = std::vector<std::int64_t>;
 // Sparse row offsets and column indices, and the offsets of string values.
-using IndexValues = ColumnVector<std::uint64_t>;
+using IndexValues = std::vector<std::uint64_t>;
 
 // String values live in one byte buffer with an offset table, so a decoder
 // appends a field with one memcpy and the R conversion walks contiguous
@@ -49,7 +43,7 @@ class StringValues {
     bytes_.reserve(bytes);
   }
   // All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
-  const ColumnBytes& bytes() const { return bytes_; }
+  const std::string& bytes() const { return bytes_; }
   const IndexValues& offsets() const { return offsets_; }
 
   friend bool operator==(const StringValues& a, const StringValues& b) {
@@ -57,15 +51,15 @@ class StringValues {
   }
 
  private:
-  ColumnBytes bytes_;
+  std::string bytes_;
   IndexValues offsets_;
 };
 
 // Booleans and validity flags are bytes (0 or 1) rather than std::vector<bool>:
 // decoders append them in tight loops and R's logical vectors are filled from
 // them element by element without bit unpacking.
-using BoolValues = ColumnVector<std::uint8_t>;
-using ValidityFlags = ColumnVector<std::uint8_t>;
+using BoolValues = std::vector<std::uint8_t>;
+using ValidityFlags = std::vector<std::uint8_t>;
 
 // The alternative index equals the LogicalType code, so the logical type is
 // derived from the values and can never disagree with them.
