@@ -148,14 +148,6 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values) {
 
 }  // namespace
 
-Result<RObject> component_to_r(const LogicalComponent& component) {
-  VK_TRY(check_representable(component));
-  RObject values;
-  RObject list = component_skeleton(component, values);
-  fill_texts(values, component.values);
-  return list;
-}
-
 Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   for (const LogicalComponent& component : components) VK_TRY(check_representable(component));
   // Every vector is allocated before the first R string is made: a large

@@ -11,7 +11,6 @@
 
 namespace vellumkite::r {
 
-Result<RObject> component_to_r(const LogicalComponent& component);
 // An unnamed list with one element per component, in order; the first
 // failure ends the conversion and nothing partial is returned. The
 // components are consumed: each is freed once R holds its values.
