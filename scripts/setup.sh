@@ -5,6 +5,7 @@
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
+r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
 zlib1g-dev libbz2-dev libgtest-dev gzip bzip2 pbzip2"
 if [ "${1:-}" = "bench" ]; then
   packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr"
