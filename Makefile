@@ -1,12 +1,14 @@
 # Entry points: `make demo` and `make test` (both run the set-up first).
-RLIB       := $(CURDIR)/.rlib
-CORE_BUILD := $(CURDIR)/build/core
-SAN_BUILD  := $(CURDIR)/build/core-sanitize
+# JOBS limits the build's parallel jobs (default: every core), e.g. JOBS=2.
+RLIB        := $(CURDIR)/.rlib
+CORE_BUILD  := $(CURDIR)/build/core
+SAN_BUILD   := $(CURDIR)/build/core-sanitize
 BENCH_BUILD := $(CURDIR)/build/bench
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-RSCRIPT    := R_LIBS=$(RLIB) Rscript --vanilla
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
-.PHONY: setup core core-test install r-test test sanitize demo wrappers bench clean
+.PHONY: setup core core-test install r-test test sanitize demo wrappers docs format \
+        format-check check bench bench-setup bench-r clean
 
 setup:
 	@sh scripts/setup.sh
@@ -18,14 +20,28 @@ core: setup
 core-test: core
 	cd $(CORE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-install: setup
-	@mkdir -p $(RLIB)
-	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --no-multiarch --library=$(RLIB) . >build-install.log 2>&1 \
-	  || { cat build-install.log; exit 1; }
-	@rm -f build-install.log
+# The package is reinstalled only when one of its files changed. The build
+# runs with -Wall -Wextra (scripts/warnings.mk) and fails on any warning.
+PACKAGE_FILES := $(shell find DESCRIPTION NAMESPACE configure cleanup R src tools inst \
+                   vellumkite-core/include vellumkite-core/src -type f \
+                   ! -name '*.o' ! -name '*.so' ! -path 'src/Makevars' ! -path 'src/core/*' \
+                   2>/dev/null)
+INSTALL_STAMP := $(RLIB)/vellumkite/INSTALLED
+
+install: setup $(INSTALL_STAMP)
+
+$(INSTALL_STAMP): $(PACKAGE_FILES)
+	@mkdir -p $(RLIB) build
+	@echo "R CMD INSTALL (log in build/install.log)"
+	@R_MAKEVARS_USER=$(CURDIR)/scripts/warnings.mk MAKEFLAGS=-j$(JOBS) \
+	  R CMD INSTALL --no-multiarch --library=$(RLIB) . >build/install.log 2>&1 \
+	  || { cat build/install.log; exit 1; }
+	@if grep -q 'warning:' build/install.log; then \
+	  grep -A3 'warning:' build/install.log; echo "the package build has warnings"; exit 1; fi
+	@touch $@
 
 r-test: install
-	$(RSCRIPT) tests/run-testthat.R
+	cd tests && $(RSCRIPT) testthat.R
 
 test: core-test r-test
 
@@ -35,34 +51,6 @@ sanitize: setup
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Benchmarks, kept apart from `make test`: `make bench` runs the core's
-# (Release build), `make bench-r` compares vk_decode with fread, vroom and
-# readr. Both read csv_main.csv (plain, .gz, .bz2) from VK_BENCH_DIR, which
-# the shared generator fills on first use (outside the repository).
-# BENCH_ARGS goes to every benchmark binary.
-VK_BENCH_DIR ?= $(abspath $(CURDIR)/../benchdata)
-BENCH_ARGS   ?=
-BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
-
-.PHONY: bench-setup bench-r
-bench-setup:
-	@sh scripts/setup.sh bench
-
-$(BENCH_DATA):
-	Rscript --vanilla ../shared/benchdata/gen_data.R $(VK_BENCH_DIR) --only=csv
-
-bench-r: bench-setup install $(BENCH_DATA)
-	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5
-
-bench: bench-setup $(BENCH_DATA)
-	cmake -S vellumkite-core -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DVK_BUILD_BENCH=ON -DVK_BUILD_TESTS=OFF >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@set -e; for bench in $(BENCH_BUILD)/*_bench; do \
-	  echo "== $$(basename $$bench)"; \
-	  VK_BENCH_DIR=$(VK_BENCH_DIR) VK_BENCH_CSV=$(VK_BENCH_DIR)/csv_main.csv $$bench $(BENCH_ARGS); \
-	done
-
 demo: install
 	$(RSCRIPT) demo/demo.R
 
@@ -70,5 +58,51 @@ demo: install
 wrappers: install
 	$(RSCRIPT) -e 'cat(.Call(vellumkite:::wrap__make_vellumkite_wrappers, TRUE, "vellumkite"))' > R/wrappers.R
 
+# Regenerates man/ and NAMESPACE from the roxygen comments in R/.
+docs: setup
+	Rscript --vanilla -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
+
+# Every C++ file of both trees in the repository's one clang-format style.
+FORMATTED := $(shell git ls-files '*.cpp' '*.hpp' 2>/dev/null)
+format: setup
+	clang-format -i $(FORMATTED)
+
+format-check: setup
+	clang-format --dry-run --Werror $(FORMATTED)
+
+# What CRAN's check says of the built tarball, without manual or network.
+check: setup
+	rm -rf build/check && mkdir -p build/check
+	cd build/check && R CMD build --no-manual $(CURDIR) >build.log 2>&1 || { cat build.log; exit 1; }
+	cd build/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false MAKEFLAGS=-j$(JOBS) \
+	  R CMD check --as-cran --no-manual vellumkite_*.tar.gz
+
+# Benchmarks, kept apart from `make test`: `make bench` runs the core's
+# (Release build), `make bench-r` compares vk_decode with fread, vroom and
+# readr. Their data is written on first use by bench/data/gen_bench_data.R
+# into VK_BENCH_DIR (default build/bench-data). BENCH_ARGS goes to every
+# benchmark binary.
+VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
+BENCH_ARGS   ?=
+BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
+
+bench-setup:
+	@sh scripts/setup.sh bench
+
+$(BENCH_DATA):
+	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=csv
+
+bench-r: bench-setup install $(BENCH_DATA)
+	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5
+
+bench: bench-setup $(BENCH_DATA)
+	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@set -e; for bench in $(BENCH_BUILD)/*_bench; do \
+	  echo "== $$(basename $$bench)"; \
+	  VK_BENCH_DIR=$(VK_BENCH_DIR) VK_BENCH_CSV=$(BENCH_DATA) $$bench $(BENCH_ARGS); \
+	done
+
 clean:
-	rm -rf build $(RLIB) src/*.o src/lib/*.o src/core src/*.so
+	rm -rf build $(RLIB)
+	sh cleanup

@@ -1,6 +1,6 @@
 // Decodes the shared benchmark files the way vk_decode does, through
 // open_artifact: csv_main.csv as it is, gzipped and bzipped, from the folder
-// in VK_BENCH_DIR (default /work/benchdata). Rates count decompressed bytes.
+// in VK_BENCH_DIR (default build/bench-data, where make bench writes it). Rates count decompressed bytes.
 // Each run reports the peak resident memory of the process while it ran,
 // which should be about the same for all three files: only the decoded
 // values may grow it. The gzip runs are also timed against `gzip -dc` on the
@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string bench_path(const char* suffix) {
   const char* dir = std::getenv("VK_BENCH_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : "/work/benchdata") + "/csv_main.csv" +
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "build/bench-data") + "/csv_main.csv" +
          suffix;
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 using vellumkite::ArtifactStream;
-using vellumkite::ColumnSpec;
+using vellumkite::ColumnDeclaration;
 using vellumkite::DelimitedTextRecipe;
 using vellumkite::LogicalType;
 
@@ -163,7 +163,7 @@ void BM_DecodeDelimitedText(benchmark::State& state) {
 void BM_DecodeDelimitedTextAsStrings(benchmark::State& state) {
   const std::string& text = bench_csv();
   DelimitedTextRecipe recipe = vellumkite::bench::main_csv_recipe();
-  for (ColumnSpec& column : recipe.columns) column.type = LogicalType::String;
+  for (ColumnDeclaration& column : recipe.columns) column.type = LogicalType::String;
   for (auto _ : state) {
     ArtifactStream stream(std::make_unique<TextSource>(text));
     auto decoded = vellumkite::decode_delimited_text(std::move(stream), recipe, {});

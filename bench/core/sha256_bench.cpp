@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vellumkite/sha256.hpp"
+#include "canonical/sha256.hpp"
 
 namespace {
 

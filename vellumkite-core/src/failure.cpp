@@ -25,24 +25,4 @@ IoError IoError::from_text(std::string text) {
   return error;
 }
 
-std::string_view category_name(const Failure& failure) {
-  switch (failure.category) {
-    case FailureCategory::UnsupportedDecoder:
-      return "unsupported-decoder";
-    case FailureCategory::Decode:
-      return "decode";
-    case FailureCategory::DecodedIntegrity:
-      return "decoded-integrity";
-    case FailureCategory::Io:
-      if (failure.io_error && (failure.io_error->kind == IoErrorKind::NotFound ||
-                               failure.io_error->kind == IoErrorKind::PermissionDenied)) {
-        return "cache";
-      }
-      return "decode";
-    case FailureCategory::Interrupted:
-      return "interrupted";
-  }
-  return "decode";
-}
-
 }  // namespace vellumkite

@@ -9,7 +9,7 @@
 namespace vellumkite {
 namespace {
 
-TEST(ComponentTest, PlaceholdersAreTheZeroOfEachType) {
+TEST(Component, PlaceholdersAreTheZeroOfEachType) {
   for (LogicalType type : {LogicalType::Float64, LogicalType::Int64, LogicalType::String,
                            LogicalType::Bool}) {
     LogicalComponent column = LogicalComponent::vector("c", type);
@@ -26,7 +26,7 @@ TEST(ComponentTest, PlaceholdersAreTheZeroOfEachType) {
   EXPECT_EQ(std::get<StringValues>(strings)[0], "");
 }
 
-TEST(ComponentTest, StringValuesKeepEmbeddedBytesAndOrder) {
+TEST(Component, StringValuesKeepEmbeddedBytesAndOrder) {
   StringValues values;
   values.push_back("a");
   values.push_back("");
@@ -37,14 +37,25 @@ TEST(ComponentTest, StringValuesKeepEmbeddedBytesAndOrder) {
   EXPECT_EQ(values[2], std::string_view("x\0y", 3));
 }
 
-TEST(FailureTest, CategoryTextFollowsTheIoErrorKind) {
-  EXPECT_EQ(category_name(Failure::io(IoError::from_errno(ENOENT))), "cache");
-  EXPECT_EQ(category_name(Failure::io(IoError::from_errno(EACCES))), "cache");
-  EXPECT_EQ(category_name(Failure::io(IoError::from_errno(EISDIR))), "decode");
-  EXPECT_EQ(category_name(Failure::io(IoError::from_text("corrupt deflate stream"))), "decode");
-  EXPECT_EQ(category_name(Failure::unsupported("x")), "unsupported-decoder");
-  EXPECT_EQ(category_name(Failure::integrity("x")), "decoded-integrity");
-  EXPECT_EQ(category_name(Failure::interrupted()), "interrupted");
+TEST(Failure, IoErrorKindFollowsTheOsError) {
+  const struct {
+    IoError error;
+    IoErrorKind kind;
+  } cases[] = {
+      {IoError::from_errno(ENOENT), IoErrorKind::NotFound},
+      {IoError::from_errno(EACCES), IoErrorKind::PermissionDenied},
+      {IoError::from_errno(EPERM), IoErrorKind::PermissionDenied},
+      {IoError::from_errno(EISDIR), IoErrorKind::Other},
+      {IoError::from_text("corrupt deflate stream"), IoErrorKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error.text);
+    Failure failure = Failure::io(c.error);
+    EXPECT_EQ(failure.category, FailureCategory::Io);
+    ASSERT_TRUE(failure.io_error.has_value());
+    EXPECT_EQ(failure.io_error->kind, c.kind);
+    EXPECT_EQ(failure.message, c.error.text);
+  }
   EXPECT_EQ(Failure::io(IoError::from_errno(ENOENT)).message,
             "No such file or directory (os error 2)");
 }

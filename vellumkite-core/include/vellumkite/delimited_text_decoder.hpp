@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vellumkite/artifact_stream.hpp"
-#include "vellumkite/column_spec.hpp"
+#include "vellumkite/column_declaration.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/interrupt.hpp"
 #include "vellumkite/result.hpp"
@@ -15,7 +15,7 @@
 namespace vellumkite {
 
 struct DelimitedTextRecipe {
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnDeclaration> columns;
   // Tab, comma or semicolon; the NUL it starts with is rejected by the check.
   char delimiter = '\0';
   // Fields equal to one of these (after quote removal) are missing.

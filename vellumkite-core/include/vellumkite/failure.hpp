@@ -9,7 +9,8 @@
 
 namespace vellumkite {
 
-// Codes 0 to 4; R sees only the text that category_name() derives from them.
+// Codes 0 to 4. The texts callers see are the host's business: the core
+// gives the code and, for I/O, the kind of the OS error.
 enum class FailureCategory : std::uint8_t {
   UnsupportedDecoder = 0,
   Decode = 1,
@@ -56,8 +57,5 @@ struct Failure {
     return {std::move(text), FailureCategory::Io, std::move(error)};
   }
 };
-
-// "unsupported-decoder", "decode", "decoded-integrity", "cache" or "interrupted".
-std::string_view category_name(const Failure& failure);
 
 }  // namespace vellumkite

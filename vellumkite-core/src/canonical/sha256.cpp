@@ -1,6 +1,6 @@
 // Incremental SHA-256 (FIPS 180-4): message buffering, padding, engine choice
 // and the portable compression rounds. The x86 rounds live in sha256_x86.cpp.
-#include "vellumkite/sha256.hpp"
+#include "canonical/sha256.hpp"
 
 #include <algorithm>
 #include <cstring>

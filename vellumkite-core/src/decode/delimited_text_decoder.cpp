@@ -4,10 +4,10 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "vellumkite/missing_value_set.hpp"
-#include "vellumkite/record_reader.hpp"
-#include "vellumkite/record_typer.hpp"
-#include "vellumkite/split_fields.hpp"
+#include "decode/missing_value_set.hpp"
+#include "decode/record_reader.hpp"
+#include "decode/record_typer.hpp"
+#include "decode/split_fields.hpp"
 
 namespace vellumkite {
 
@@ -43,7 +43,7 @@ Result<Components> decode_data_records(RecordReader& reader, const DelimitedText
                                        const InterruptPoll* row_poll) {
   Components columns;
   columns.reserve(recipe.columns.size());
-  for (const ColumnSpec& column : recipe.columns) {
+  for (const ColumnDeclaration& column : recipe.columns) {
     columns.push_back(LogicalComponent::vector(column.name, column.type));
   }
   RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
@@ -94,9 +94,9 @@ Status check_delimited_recipe(const DelimitedTextRecipe& recipe) {
   const bool rejected =
       (d != '\t' && d != ',' && d != ';') || recipe.columns.empty() ||
       std::any_of(recipe.columns.begin(), recipe.columns.end(),
-                  [](const ColumnSpec& column) { return column.name.empty(); }) ||
+                  [](const ColumnDeclaration& column) { return column.name.empty(); }) ||
       has_duplicate(recipe.columns,
-                    [](const ColumnSpec& column) { return std::string_view(column.name); }) ||
+                    [](const ColumnDeclaration& column) { return std::string_view(column.name); }) ||
       has_duplicate(recipe.missing_values,
                     [](const std::string& value) { return std::string_view(value); });
   if (rejected) return Failure::unsupported("invalid delimited-text recipe");

@@ -1,4 +1,4 @@
-#include "vellumkite/missing_value_set.hpp"
+#include "decode/missing_value_set.hpp"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "vellumkite/record_reader.hpp"
+#include "decode/record_reader.hpp"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "vellumkite/record_typer.hpp"
+#include "decode/record_typer.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "vellumkite/split_fields.hpp"
+#include "decode/split_fields.hpp"
 
 #include <cstring>
 

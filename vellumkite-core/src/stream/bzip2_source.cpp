@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "byte_sources.hpp"
-#include "decoding_source.hpp"
-#include "file_input.hpp"
+#include "decompressing_source.hpp"
 
 namespace vellumkite {
 

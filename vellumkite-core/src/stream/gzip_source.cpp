@@ -1,7 +1,5 @@
-#include "byte_sources.hpp"
-#include "decoding_source.hpp"
-#include "file_input.hpp"
-#include "vellumkite/gzip_member_decoder.hpp"
+#include "decompressing_source.hpp"
+#include "gzip/gzip_member_decoder.hpp"
 
 namespace vellumkite {
 

@@ -1,9 +1,26 @@
 #include <string_view>
 
-#include "byte_sources.hpp"
+#include "decompressing_source.hpp"
+#include "file_descriptor.hpp"
 #include "vellumkite/artifact_stream.hpp"
 
 namespace vellumkite {
+
+namespace {
+
+class PlainFileSource final : public ByteSource {
+ public:
+  explicit PlainFileSource(FileDescriptor file) : file_(std::move(file)) {}
+
+  Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
+    return file_.read(out, capacity);
+  }
+
+ private:
+  FileDescriptor file_;
+};
+
+}  // namespace
 
 Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression) {
   // Refused before the path is touched: a member name is no file of its own.
@@ -16,7 +33,7 @@ Result<ArtifactStream> open_artifact(const std::string& path, std::string_view c
   if (!file.ok()) return std::move(file).failure();
   std::unique_ptr<ByteSource> source;
   if (compression == "none") {
-    source = make_plain_file_source(std::move(*file));
+    source = std::make_unique<PlainFileSource>(std::move(*file));
   } else if (compression == "gzip") {
     source = make_gzip_source(std::move(*file));
   } else if (compression == "bzip2") {

@@ -1,0 +1,86 @@
+#!/usr/bin/env Rscript
+# Writes the benchmarks' data sets, the same bytes on every run with the same
+# R and gzip/bzip2:
+#
+#   csv_main.csv (.gz, .bz2)  1e6 rows x 8 columns: two int64 (values beyond
+#                             2^31 and 2^53 among them), three float64 written
+#                             in fixed, exponent and short forms, two strings
+#                             (quoted fields with commas and doubled quotes,
+#                             some UTF-8), one bool
+#
+#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv]
+
+args <- commandArgs(trailingOnly = TRUE)
+if (length(args) < 1 || startsWith(args[[1]], "--")) {
+  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv]")
+}
+out_dir <- args[[1]]
+option <- function(name, default) {
+  given <- grep(paste0("^--", name, "="), args, value = TRUE)
+  if (length(given) == 0) default else sub(paste0("^--", name, "="), "", tail(given, 1))
+}
+scale <- as.numeric(option("scale", "1"))
+only <- strsplit(option("only", "csv"), ",")[[1]]
+dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
+out <- function(name) file.path(out_dir, name)
+RNGkind("Mersenne-Twister", "Inversion", "Rejection")
+
+# A field quoted only when it must be: a delimiter, a quote or a line break.
+csv_field <- function(text) {
+  needs <- grepl("[\",\n]", text)
+  text[needs] <- paste0("\"", gsub("\"", "\"\"", text[needs], fixed = TRUE), "\"")
+  text
+}
+
+words <- function(count, shortest, longest) {
+  lengths <- sample(shortest:longest, count, TRUE)
+  letters_drawn <- sample(letters, sum(lengths), TRUE)
+  ends <- cumsum(lengths)
+  substring(paste(letters_drawn, collapse = ""), ends - lengths + 1L, ends)
+}
+
+compress <- function(name) {
+  system2("gzip", c("-n", "-6", "-c", shQuote(out(name))), stdout = out(paste0(name, ".gz")))
+  system2("bzip2", c("-9", "-c", shQuote(out(name))), stdout = out(paste0(name, ".bz2")))
+}
+
+write_csv_main <- function() {
+  n <- max(10L, as.integer(round(1e6 * scale)))
+  set.seed(7)
+  small <- runif(n) < 0.6
+  magnitude <- ifelse(small, floor(runif(n, 0, 1e6)), floor(runif(n, 2^31, 2^40)))
+  id_a <- sprintf("%.0f", ifelse(!small & runif(n) < 0.5, -magnitude, magnitude))
+  # 1 to 19 digits: the widest values need all 64 bits.
+  digits <- sample.int(19L, n, TRUE)
+  lead <- ifelse(digits == 19L, sample.int(8L, n, TRUE), sample.int(9L, n, TRUE))
+  tail_digits <- paste0(sprintf("%09d", sample.int(1e9, n, TRUE) - 1L),
+                        sprintf("%09d", sample.int(1e9, n, TRUE) - 1L))
+  id_b <- paste0(ifelse(runif(n) < 0.3, "-", ""), lead, substr(tail_digits, 1L, digits - 1L))
+  limits <- c("9223372036854775807", "-9223372036854775808", "0", "9007199254740993")
+  id_b[round(seq(1, n, length.out = length(limits)))] <- limits
+  measure <- sprintf("%.17g", rnorm(n) * 10^sample(-6:6, n, TRUE))
+  price <- sprintf("%.2f", runif(n, 0, 1e4))
+  form <- sample.int(4L, n, TRUE)
+  wide <- ifelse(runif(n) < 0.5, -1, 1) * 10^runif(n, -300, 300)
+  mixed <- ifelse(form == 1L, sprintf("%.6e", wide),
+           ifelse(form == 2L, sprintf("%.3E", wide),
+           ifelse(form == 3L, sprintf("%.0f", round(runif(n, -1e6, 1e6))),
+                  sprintf("%g", rnorm(n)))))
+  pool <- words(5000L, 3L, 9L)
+  pool[seq(1, 5000, by = 100)] <- paste0(pool[seq(1, 5000, by = 100)], "\u00e9")
+  first <- pool[sample.int(5000L, n, TRUE)]
+  second <- pool[sample.int(5000L, n, TRUE)]
+  shape <- sample.int(100L, n, TRUE)
+  label <- ifelse(shape <= 5L, paste0(first, ", ", second),
+           ifelse(shape <= 7L, paste0(first, " \"", second, "\""), paste(first, second)))
+  category <- sprintf("cat_%03d", sample.int(200L, n, TRUE))
+  flag <- ifelse(runif(n) < 0.5, "true", "false")
+  lines <- paste(id_a, id_b, measure, price, mixed, csv_field(label), category, flag, sep = ",")
+  con <- file(out("csv_main.csv"), "wb")
+  writeLines(enc2utf8("i64_a,i64_b,f64_a,f64_b,f64_c,str_a,str_b,bool_a"), con, useBytes = TRUE)
+  writeLines(enc2utf8(lines), con, useBytes = TRUE)
+  close(con)
+  compress("csv_main.csv")
+}
+
+if ("csv" %in% only) write_csv_main()

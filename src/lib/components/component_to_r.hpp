@@ -1,0 +1,19 @@
+// The R form of logical components: named lists of class
+// "vellumkite_logical_component", int64 values as decimal text, sizes and
+// indices as doubles.
+#pragma once
+
+#include <vector>
+
+#include "r_edge/r_object.hpp"
+#include "vellumkite/component.hpp"
+#include "vellumkite/result.hpp"
+
+namespace vellumkite::r {
+
+// An unnamed list with one element per component, in order; the first
+// failure ends the conversion and nothing partial is returned. The
+// components are consumed: each is freed once R holds its values.
+Result<RObject> components_to_r(std::vector<LogicalComponent>&& components);
+
+}  // namespace vellumkite::r

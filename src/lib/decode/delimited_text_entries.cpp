@@ -1,0 +1,64 @@
+// The request entries of the two delimited-text decoders.
+#include <limits>
+
+#include "r_edge/interrupt_poll.hpp"
+#include "decode/option_readers.hpp"
+#include "decode/decoder_entries.hpp"
+#include "vellumkite/artifact_stream.hpp"
+#include "vellumkite/delimited_text_decoder.hpp"
+
+namespace vellumkite::r {
+
+namespace {
+
+// Read in the order columns, delimiter, missing values.
+Result<DelimitedTextRecipe> read_delimited_recipe(SEXP options) {
+  DelimitedTextRecipe recipe;
+  VK_ASSIGN_OR_RETURN(SEXP columns, get_field(options, "columns"));
+  if (TYPEOF(columns) != VECSXP && columns != R_NilValue) {
+    return Failure::integrity("expected columns");
+  }
+  VK_ASSIGN_OR_RETURN(recipe.columns, read_column_declarations(columns, "invalid column"));
+
+  VK_ASSIGN_OR_RETURN(SEXP delimiter_field, get_field(options, "delimiter"));
+  VK_ASSIGN_OR_RETURN(std::string delimiter, read_string(delimiter_field));
+  if (delimiter.size() != 1) return Failure::integrity("invalid delimiter");
+  recipe.delimiter = delimiter[0];
+
+  VK_ASSIGN_OR_RETURN(SEXP missing, get_field(options, "missing_values"));
+  if (missing != R_NilValue) {
+    VK_ASSIGN_OR_RETURN(std::vector<std::string_view> texts, read_strings(missing));
+    recipe.missing_values.assign(texts.begin(), texts.end());
+  }
+  return recipe;
+}
+
+}  // namespace
+
+DecodedComponents run_delimited_text_entry(const DecodeInputs& inputs) {
+  VK_ASSIGN_OR_RETURN(ArtifactStream stream,
+                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+  // On a bad recipe the stream is released here, when it goes out of scope.
+  VK_ASSIGN_OR_RETURN(DelimitedTextRecipe recipe, read_delimited_recipe(inputs.options));
+  return decode_delimited_text(std::move(stream), recipe, r_interrupt_poll());
+}
+
+DecodedComponents run_delimited_text_v3_entry(const DecodeInputs& inputs) {
+  VK_ASSIGN_OR_RETURN(bool header, read_flag(inputs.options, "header"));
+  VK_ASSIGN_OR_RETURN(std::uint64_t skip_lines, read_dimension(inputs.options, "skip_lines"));
+  if (skip_lines > std::numeric_limits<std::uint32_t>::max()) {
+    return Failure::integrity("skip_lines exceeds uint32");
+  }
+  VK_TRY(poll_interrupt());
+  VK_ASSIGN_OR_RETURN(ArtifactStream stream,
+                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+  VK_ASSIGN_OR_RETURN(DelimitedTextRecipe recipe, read_delimited_recipe(inputs.options));
+  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> components,
+                      decode_delimited_text_v3(std::move(stream), recipe,
+                                               static_cast<std::uint32_t>(skip_lines), header));
+  // An interrupt that arrived while decoding discards the components.
+  VK_TRY(poll_interrupt());
+  return components;
+}
+
+}  // namespace vellumkite::r

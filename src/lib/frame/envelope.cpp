@@ -1,0 +1,48 @@
+#include "frame/envelope.hpp"
+
+#include "r_edge/r_builders.hpp"
+
+namespace vellumkite::r {
+
+namespace {
+
+// A missing or forbidden path means the caller's store needs attention
+// ("cache"); any other I/O error is a decode failure of the artifact.
+std::string_view io_category_name(const Failure& failure) {
+  if (failure.io_error && (failure.io_error->kind == IoErrorKind::NotFound ||
+                           failure.io_error->kind == IoErrorKind::PermissionDenied)) {
+    return "cache";
+  }
+  return "decode";
+}
+
+RObject envelope_of(RObject value, RObject category, RObject message) {
+  return make_named_list({std::move(value), std::move(category), std::move(message)},
+                         {"value", "category", "message"});
+}
+
+}  // namespace
+
+std::string_view category_name(const Failure& failure) {
+  switch (failure.category) {
+    case FailureCategory::UnsupportedDecoder: return "unsupported-decoder";
+    case FailureCategory::Decode: return "decode";
+    case FailureCategory::DecodedIntegrity: return "decoded-integrity";
+    case FailureCategory::Io: return io_category_name(failure);
+    case FailureCategory::Interrupted: return "interrupted";
+  }
+  return "decode";
+}
+
+RObject make_envelope(const RObject& value) { return envelope_of(value, RObject(), RObject()); }
+
+RObject make_envelope(const Failure& failure) {
+  return envelope_of(RObject(), make_character_scalar(category_name(failure)),
+                     make_character_scalar(failure.message));
+}
+
+RObject make_envelope(const Result<RObject>& outcome) {
+  return outcome.ok() ? make_envelope(outcome.value()) : make_envelope(outcome.failure());
+}
+
+}  // namespace vellumkite::r

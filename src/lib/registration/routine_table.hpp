@@ -1,0 +1,30 @@
+// The table of the 25 .Call routines: the one source for registration, the
+// module metadata and the generated R wrappers.
+#pragma once
+
+#include <vector>
+
+#include "r_edge/r_api.hpp"
+#include <R_ext/Rdynload.h>
+
+namespace vellumkite::r {
+
+struct RoutineArgument {
+  const char* name;
+  const char* type;  // "string", "strings", "list", "flag" or "raw"
+};
+
+struct RoutineDescriptor {
+  const char* r_name;
+  const char* symbol;
+  std::vector<RoutineArgument> arguments;
+  const char* return_type;
+  const char* documentation;
+  bool hidden;  // build tooling only: no generated R wrapper
+  DL_FUNC function;
+};
+
+// Built on demand; in registration order.
+std::vector<RoutineDescriptor> build_routine_table();
+
+}  // namespace vellumkite::r

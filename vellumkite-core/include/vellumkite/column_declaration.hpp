@@ -1,0 +1,15 @@
+// A declared column: what a recipe promises about one column of a table.
+#pragma once
+
+#include <string>
+
+#include "vellumkite/component.hpp"
+
+namespace vellumkite {
+
+struct ColumnDeclaration {
+  std::string name;
+  LogicalType type = LogicalType::Float64;
+};
+
+}  // namespace vellumkite

@@ -1,0 +1,54 @@
+// Types the fields of data records into the columns of a decode: one value
+// per column per record, missing values, validity and a strict field count.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vellumkite/component.hpp"
+#include "vellumkite/interrupt.hpp"
+#include "decode/missing_value_set.hpp"
+#include "decode/record_reader.hpp"
+#include "vellumkite/result.hpp"
+#include "decode/split_fields.hpp"
+
+namespace vellumkite {
+
+class RecordTyper {
+ public:
+  static constexpr std::uint64_t kRowsPerPoll = 1024;
+
+  /// `columns` and `missing_values` must outlive the typer. With a non-null
+  /// `row_poll`, it is called whenever the row count reaches a multiple of
+  /// kRowsPerPoll; with null, never.
+  RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
+              const MissingValueSet& missing_values, const InterruptPoll* row_poll);
+
+  /// Appends one value to every column, or fails. After a failure the
+  /// columns may hold part of the record and are to be discarded.
+  Status type_record(const Record& record);
+
+  /// Data records typed so far.
+  std::uint64_t row_count() const { return row_count_; }
+
+ private:
+  Status type_quote_free(std::string_view text);
+  Status type_split_fields(std::string_view text);
+  Status type_field(std::size_t column, std::string_view token);
+  template <bool kCutAtDelimiter>
+  const char* type_in_place(std::size_t column, const char* p, const char* end);
+  Status finish_row();
+  void reserve_ahead();
+
+  std::vector<LogicalComponent>& columns_;
+  const char delimiter_;
+  const MissingValueSet& missing_values_;
+  // Without declared missing values no lookup is made and no flag appended
+  // per field; the decoder fills validity once at the end.
+  const bool tracks_missing_;
+  const InterruptPoll* const row_poll_;
+  std::uint64_t row_count_ = 0;
+  FieldList field_list_;
+};
+
+}  // namespace vellumkite

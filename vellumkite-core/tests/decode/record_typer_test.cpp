@@ -1,0 +1,105 @@
+#include "decode/record_typer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vellumkite {
+namespace {
+
+struct Typed {
+  std::vector<LogicalComponent> columns;
+  std::string failure;
+};
+
+// Types `record` into fresh int64, string and float64 columns a, b, c.
+Typed type_one(std::string_view record, bool as_quoted, const MissingValueSet& missing) {
+  Typed typed;
+  typed.columns = {LogicalComponent::vector("a", LogicalType::Int64),
+                   LogicalComponent::vector("b", LogicalType::String),
+                   LogicalComponent::vector("c", LogicalType::Float64)};
+  RecordTyper typer(typed.columns, ',', missing, nullptr);
+  Status status = typer.type_record(Record{record, as_quoted});
+  if (!status.ok()) typed.failure = status.failure().message;
+  return typed;
+}
+
+// Cutting at delimiters is a shortcut for records without quotes: it must
+// give the fields, values and messages that full splitting gives.
+TEST(RecordTyper, DirectCuttingAgreesWithSplitting) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1,x,2.5", ""},
+      {"-7,,0", ""},
+      {"1,x y ,1e-400", ""},
+      {"", "data record has the wrong number of fields"},
+      {"1,x", "data record has the wrong number of fields"},
+      {"1,x,2,", "data record has the wrong number of fields"},
+      {",,", "invalid int64 value '' at row 1, column 'a'"},
+      {"1,,", "invalid float64 value '' at row 1, column 'c'"},
+      {"1,x,1e999", "non-finite float64 value '1e999' at row 1, column 'c'"},
+      {"01,x,y", "invalid int64 value '01' at row 1, column 'a'"},
+      // The field count outranks any bad cell, wherever it stands.
+      {"bad,x", "data record has the wrong number of fields"},
+      {"bad,x,1,2", "data record has the wrong number of fields"},
+      {"1,x,bad,2", "data record has the wrong number of fields"},
+  };
+  for (const MissingValueSet& missing : {MissingValueSet(), MissingValueSet({"NA", "unused"})}) {
+    for (const auto& [record, failure] : cases) {
+      SCOPED_TRACE(record);
+      Typed direct = type_one(record, false, missing);
+      Typed split = type_one(record, true, missing);
+      EXPECT_EQ(direct.failure, failure);
+      EXPECT_EQ(split.failure, failure);
+      if (!failure.empty()) continue;
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(direct.columns[i].values, split.columns[i].values);
+        EXPECT_EQ(direct.columns[i].valid, split.columns[i].valid);
+        EXPECT_EQ(direct.columns[i].valid.size(), missing.empty() ? 0u : 1u);
+      }
+    }
+  }
+}
+
+TEST(RecordTyper, MissingFieldsGetPlaceholdersAndFalseFlags) {
+  MissingValueSet missing({"NA", ""});
+  Typed typed = type_one("NA,\"NA\",", true, missing);
+  ASSERT_EQ(typed.failure, "");
+  EXPECT_EQ(std::get<Int64Values>(typed.columns[0].values), Int64Values{0});
+  EXPECT_EQ(std::get<StringValues>(typed.columns[1].values)[0], "");
+  EXPECT_EQ(std::get<Float64Values>(typed.columns[2].values), Float64Values{0.0});
+  for (const LogicalComponent& column : typed.columns) {
+    EXPECT_EQ(column.valid, ValidityFlags{0});
+  }
+  // Matching is exact: these are values, and so not numbers.
+  for (std::string record : {"na,x,1", " NA,x,1", "N/A,x,1"}) {
+    EXPECT_NE(type_one(record, false, missing).failure, "") << record;
+  }
+}
+
+TEST(RecordTyper, PollsEvery1024RowsOnlyWhenAsked) {
+  std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::Int64)};
+  MissingValueSet missing;
+  std::vector<std::uint64_t> polled_at;
+  RecordTyper* current = nullptr;
+  InterruptPoll interrupt_poll = [&]() -> Status {
+    polled_at.push_back(current->row_count());
+    return polled_at.size() == 2 ? Status(Failure::interrupted()) : Status();
+  };
+  RecordTyper typer(columns, ',', missing, &interrupt_poll);
+  current = &typer;
+  std::uint64_t typed_rows = 0;
+  for (; typed_rows < 3000; ++typed_rows) {
+    Status status = typer.type_record(Record{"1", false});
+    if (!status.ok()) {
+      EXPECT_EQ(status.failure().category, FailureCategory::Interrupted);
+      break;
+    }
+  }
+  EXPECT_EQ(polled_at, (std::vector<std::uint64_t>{1024, 2048}));
+  EXPECT_EQ(typed_rows, 2047u);
+
+  RecordTyper silent(columns, ',', missing, nullptr);
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(silent.type_record(Record{"1", false}).ok());
+  EXPECT_EQ(silent.row_count(), 3000u);
+}
+
+}  // namespace
+}  // namespace vellumkite

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gzip_fixtures.hpp"
+#include "vellumkite/artifact_stream.hpp"
+
+namespace vellumkite {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kNotFound = "No such file or directory (os error 2)";
+const char* const kIsDirectory = "Is a directory (os error 21)";
+const char* const kUnexpectedEnd = "unexpected end of file";
+const char* const kBzip2Unfinished = "decompression not finished but EOF reached";
+const char* const kBzip2NoHeader = "bzip2: bz2 header missing";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t open_descriptor_count() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+std::size_t count_of(std::string_view haystack, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string_view::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct Outcome {
+  std::string data;
+  Status status;
+};
+
+// Reads the whole stream line by line, as the record reader does.
+Outcome read_through(ArtifactStream& stream) {
+  Outcome outcome;
+  for (;;) {
+    Result<std::size_t> got = stream.read_until('\n', outcome.data);
+    if (!got.ok()) {
+      outcome.status = got.failure();
+      // A failed stream keeps failing the same way.
+      Result<std::size_t> again = stream.read_until('\n', outcome.data);
+      EXPECT_FALSE(again.ok());
+      if (!again.ok()) {
+        EXPECT_EQ(again.failure().message, got.failure().message);
+      }
+      return outcome;
+    }
+    if (*got == 0) return outcome;
+  }
+}
+
+// Files written by the gzip, bzip2 and pbzip2 tools themselves, plus damaged
+// copies of them; made once for the whole suite.
+class OpenArtifact : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // One folder per process: CTest runs the suite's tests in parallel.
+    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) /
+                        ("open_artifact-" + std::to_string(::getpid())));
+    fs::remove_all(*dir_);
+    fs::create_directories(*dir_);
+    // Large enough that the compressed files span several input buffers.
+    write_file(path("a.txt"), testing::deterministic_text(300000, 3));
+    write_file(path("b.txt"), "second part\nlast line");
+    write_file(path("empty"), "");
+    const std::string commands[] = {
+        "gzip -c a.txt > a.gz",        "gzip -c b.txt > b.gz",
+        "cat a.gz b.gz > ab.gz",       "gzip -c empty > empty.gz",
+        "bzip2 -c a.txt > a.bz2",      "bzip2 -c b.txt > b.bz2",
+        "cat a.bz2 b.bz2 > ab.bz2",    "bzip2 -c empty > empty.bz2",
+        "pbzip2 -c -b1 a.txt > a.pbz2",
+    };
+    for (const std::string& command : commands) {
+      std::string line = "cd '" + dir_->string() + "' && " + command;
+      ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(*dir_, ignored);
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::string path(const std::string& name) { return (*dir_ / name).string(); }
+  static std::string contents(const std::string& name) { return read_file(path(name)); }
+
+  // A copy of `name` changed by `edit`, written next to it.
+  template <typename Edit>
+  static std::string variant(const std::string& name, const std::string& tag, Edit edit) {
+    std::string bytes = contents(name);
+    edit(bytes);
+    std::string variant_name = tag + "." + name;
+    write_file(path(variant_name), bytes);
+    return variant_name;
+  }
+
+  static fs::path* dir_;
+};
+
+fs::path* OpenArtifact::dir_ = nullptr;
+
+TEST_F(OpenArtifact, ReadsWhatTheToolsWrote) {
+  const std::string a = contents("a.txt");
+  const std::string b = contents("b.txt");
+  // pbzip2 writes one bzip2 stream (header and first block) per chunk.
+  ASSERT_GE(count_of(contents("a.pbz2"), "BZh91AY&SY"), 2u);
+  // gzip keeps the file name, so the header has a field to skip.
+  ASSERT_TRUE(contents("a.gz")[3] & 0x08);
+  struct Case {
+    const char* file;
+    const char* compression;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"a.txt", "none", a},           {"empty", "none", ""},
+      {"a.gz", "gzip", a},            {"ab.gz", "gzip", a + b},
+      {"empty.gz", "gzip", ""},       {"a.bz2", "bzip2", a},
+      {"ab.bz2", "bzip2", a + b},     {"a.pbz2", "bzip2", a},
+      {"empty.bz2", "bzip2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + c.compression);
+    Result<ArtifactStream> stream = open_artifact(path(c.file), c.compression);
+    ASSERT_TRUE(stream.ok()) << stream.failure().message;
+    Outcome outcome = read_through(*stream);
+    EXPECT_TRUE(outcome.status.ok()) << outcome.status.failure().message;
+    EXPECT_EQ(outcome.data.size(), c.data.size());
+    EXPECT_TRUE(outcome.data == c.data);
+  }
+}
+
+TEST_F(OpenArtifact, ReportsDamageAsReadErrors) {
+  const std::size_t gz_size = contents("a.gz").size();
+  const std::size_t bz2_size = contents("a.bz2").size();
+  auto cut_at = [](std::size_t size) { return [size](std::string& b) { b.resize(size); }; };
+  auto append = [](std::string tail) { return [tail](std::string& b) { b += tail; }; };
+  auto set_byte = [](std::size_t at, auto change) {
+    return [at, change](std::string& b) { b[at] = static_cast<char>(change(b[at])); };
+  };
+  const std::string a = contents("a.txt");
+  const std::size_t body_start = 10 + sizeof "a.txt";
+  struct Case {
+    std::string file;
+    const char* compression;
+    const char* text;
+    // Set where every byte before the fault must have been delivered.
+    const std::string* delivered = nullptr;
+  };
+  const Case cases[] = {
+      {"empty", "gzip", kUnexpectedEnd},
+      {variant("a.gz", "cut-in-fixed-header", cut_at(5)), "gzip", kUnexpectedEnd},
+      {variant("a.gz", "cut-in-name", cut_at(13)), "gzip", kUnexpectedEnd},
+      {variant("a.gz", "cut-in-data", cut_at(gz_size / 2)), "gzip",
+       "incomplete deflate stream"},
+      {variant("a.gz", "cut-before-trailer", cut_at(gz_size - 8)), "gzip", kUnexpectedEnd,
+       &a},
+      {variant("a.gz", "cut-in-trailer", cut_at(gz_size - 3)), "gzip", kUnexpectedEnd, &a},
+      {variant("a.gz", "zeros-9", append(std::string(9, '\0'))), "gzip", kUnexpectedEnd,
+       &a},
+      {variant("a.gz", "zeros-10", append(std::string(10, '\0'))), "gzip",
+       "invalid gzip header", &a},
+      {variant("a.gz", "zeros-100", append(std::string(100, '\0'))), "gzip",
+       "invalid gzip header", &a},
+      {variant("a.gz", "method-7", set_byte(2, [](char) { return 7; })), "gzip",
+       "invalid gzip header"},
+      {variant("a.gz", "reserved-block",
+               set_byte(body_start, [](char c) { return c | 0x06; })),
+       "gzip", "corrupt deflate stream"},
+      {variant("a.gz", "flipped-crc", set_byte(gz_size - 8, [](char c) { return c ^ 1; })),
+       "gzip", "corrupt gzip stream does not have a matching checksum", &a},
+      {variant("a.gz", "longer-length",
+               set_byte(gz_size - 4, [](char c) { return c + 1; })),
+       "gzip", "corrupt gzip stream does not have a matching checksum", &a},
+      {"empty", "bzip2", kBzip2Unfinished},
+      {variant("a.bz2", "cut-in-magic", cut_at(2)), "bzip2", kBzip2Unfinished},
+      {variant("a.bz2", "cut-in-data", cut_at(bz2_size / 2)), "bzip2", kBzip2Unfinished},
+      {variant("a.bz2", "cut-last-byte", cut_at(bz2_size - 1)), "bzip2", kBzip2Unfinished},
+      {variant("a.bz2", "zero-after", append(std::string(1, '\0'))), "bzip2", kBzip2NoHeader,
+       &a},
+      {variant("a.bz2", "bad-magic", set_byte(2, [](char) { return 'x'; })), "bzip2",
+       kBzip2NoHeader},
+      {variant("a.bz2", "flipped-data",
+               set_byte(bz2_size / 2, [](char c) { return c ^ 0x40; })),
+       "bzip2", "bzip2: invalid data"},
+      {"a.txt", "gzip", "invalid gzip header"},
+      {"a.gz", "bzip2", kBzip2NoHeader},
+      {".", "none", kIsDirectory},
+      {".", "gzip", kIsDirectory},
+      {".", "bzip2", kIsDirectory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " as " + c.compression);
+    // Damage is never an opening failure: opening reads at most a header.
+    Result<ArtifactStream> stream = open_artifact(path(c.file), c.compression);
+    ASSERT_TRUE(stream.ok()) << stream.failure().message;
+    Outcome outcome = read_through(*stream);
+    ASSERT_FALSE(outcome.status.ok());
+    EXPECT_EQ(outcome.status.failure().message, c.text);
+    EXPECT_EQ(outcome.status.failure().category, FailureCategory::Io);
+    ASSERT_TRUE(outcome.status.failure().io_error.has_value());
+    EXPECT_EQ(outcome.status.failure().io_error->kind, IoErrorKind::Other);
+    if (c.delivered) {
+      EXPECT_TRUE(outcome.data == *c.delivered);
+    }
+  }
+}
+
+TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
+  const std::string missing = path("no-such-file");
+  const std::string existing = path("a.txt");
+  struct Case {
+    std::string path;
+    const char* compression;
+    FailureCategory category;
+    const char* message;
+  };
+  const char* const kZip = "ZIP members require an updated native library";
+  const char* const kUnknown = "unsupported artifact compression";
+  const auto unsupported = FailureCategory::UnsupportedDecoder;
+  const Case cases[] = {
+      {missing, "zip:member.csv", unsupported, kZip},
+      {existing, "zip:", unsupported, kZip},
+      {missing, "none", FailureCategory::Io, kNotFound},
+      {missing, "gzip", FailureCategory::Io, kNotFound},
+      {missing, "bzip2", FailureCategory::Io, kNotFound},
+      {missing, "xz", FailureCategory::Io, kNotFound},
+      {missing, "zip", FailureCategory::Io, kNotFound},
+      {existing, "zip", unsupported, kUnknown},
+      {existing, "zi", unsupported, kUnknown},
+      {existing, "xz", unsupported, kUnknown},
+      {existing, "GZIP", unsupported, kUnknown},
+      {existing, "gzip ", unsupported, kUnknown},
+      {existing, "", unsupported, kUnknown},
+  };
+  const std::size_t descriptors = open_descriptor_count();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " as '" + c.compression + "'");
+    Result<ArtifactStream> stream = open_artifact(c.path, c.compression);
+    ASSERT_FALSE(stream.ok());
+    EXPECT_EQ(stream.failure().message, c.message);
+    EXPECT_EQ(stream.failure().category, c.category);
+    // A missing file is told apart from other I/O errors: the caller's
+    // store needs attention rather than the artifact.
+    if (c.category == FailureCategory::Io) {
+      ASSERT_TRUE(stream.failure().io_error.has_value());
+      EXPECT_EQ(stream.failure().io_error->kind, IoErrorKind::NotFound);
+    }
+    EXPECT_EQ(open_descriptor_count(), descriptors);
+  }
+  for (const char* compression : {"none", "gzip", "bzip2"}) {
+    SCOPED_TRACE(compression);
+    Result<ArtifactStream> stream = open_artifact(path("empty"), compression);
+    ASSERT_TRUE(stream.ok());
+    EXPECT_EQ(open_descriptor_count(), descriptors + 1);
+    stream->release();
+    EXPECT_EQ(open_descriptor_count(), descriptors);
+    Result<std::string_view> after = stream->peek();
+    ASSERT_TRUE(after.ok());
+    EXPECT_TRUE(after->empty());
+  }
+}
+
+}  // namespace
+}  // namespace vellumkite
