@@ -67,18 +67,22 @@ test_that("the fault report goes to standard error only when switched on", {
   ), script)
   run <- function(switch_value) {
     env <- c(paste0("R_LIBS=", paste(.libPaths(), collapse = ":")),
-             paste0("VELLUMKITE_FAULT_REPORT=", switch_value))
+             paste0("VELLUMKITE_FAULT_REPORT=", shQuote(switch_value)))
     err <- tempfile()
     out <- system2(rscript, c("--vanilla", shQuote(script)), stdout = TRUE, stderr = err, env = env)
     list(out = out, err = readLines(err))
   }
-  quiet <- run("0")
-  expect_match(quiet$out, "message: the factor integer has an invalid value in it", fixed = TRUE)
-  expect_false(any(grepl("internal fault", quiet$err)))
-  loud <- run("TRUE")
-  expect_match(loud$out, "message: the factor integer has an invalid value in it", fixed = TRUE)
-  expect_true(any(grepl("internal fault: the factor integer has an invalid value in it \\(at .+:[0-9]+\\)",
-                        loud$err)))
+  # "1" or "true" in any letter case switches the report on; nothing else does.
+  for (switch_value in c("1", "true", "TRUE", "True", "0", "yes", "", " 1")) {
+    loud <- switch_value %in% c("1", "true", "TRUE", "True")
+    run_result <- run(switch_value)
+    expect_match(run_result$out, "message: the factor integer has an invalid value in it",
+                 fixed = TRUE)
+    reported <- grepl(paste0("^vellumkite internal fault: the factor integer has an invalid ",
+                             "value in it \\(at .+argument_conversions\\.cpp:[0-9]+\\)$"),
+                      run_result$err)
+    expect_identical(any(reported), loud, label = paste0("switch '", switch_value, "'"))
+  }
 })
 
 test_that("NULL counts as an empty list and a failure comes back as an envelope", {
