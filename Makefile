@@ -72,6 +72,7 @@ format-check: setup
 
 # What CRAN's check says of the built tarball, without manual or network.
 check: setup
+	@sh scripts/setup.sh check
 	rm -rf build/check && mkdir -p build/check
 	cd build/check && R CMD build --no-manual $(CURDIR) >build.log 2>&1 || { cat build.log; exit 1; }
 	cd build/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false MAKEFLAGS=-j$(JOBS) \

@@ -1,15 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages that building, testing and the demo need, and
 # only those that are missing. Safe to run again: a complete machine makes it
-# a no-op. `setup.sh bench` also installs what the benchmarks compare against.
+# a no-op. `setup.sh bench` also installs what the benchmarks compare against,
+# `setup.sh check` what R CMD check needs beyond the build.
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
 r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
 zlib1g-dev libbz2-dev libgtest-dev gzip bzip2 pbzip2"
-if [ "${1:-}" = "bench" ]; then
-  packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr"
-fi
+case "${1:-}" in
+  bench) packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;
+  # R CMD check reads configure and cleanup with checkbashisms.
+  check) packages="$packages devscripts" ;;
+esac
 
 missing=""
 for package in $packages; do
