@@ -35,6 +35,10 @@ Result<std::vector<EntityId>> collect_entity_ids(const LogicalComponent& column)
 /// The IDs of `column` (as collect_entity_ids), which must all differ.
 Result<EntityIdSet> build_entity_id_set(const LogicalComponent& column);
 
+// The IDs would borrow the bytes of a column that dies with the statement.
+Result<std::vector<EntityId>> collect_entity_ids(LogicalComponent&& column) = delete;
+Result<EntityIdSet> build_entity_id_set(LogicalComponent&& column) = delete;
+
 /// Every row of `references` must name a member of `ids`, the set built from
 /// an ID column of type `id_type`; a reference column of another type fails
 /// before any value is read.

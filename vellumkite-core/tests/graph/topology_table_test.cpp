@@ -100,11 +100,11 @@ TEST(FindTopologyColumn, ReturnsTheColumnOrNamesTheMissingOne) {
 }
 
 TEST(CollectEntityIds, GivesOneIdPerRowBorrowingTheText) {
-  Result<std::vector<EntityId>> numbers =
-      collect_entity_ids(column("id", Int64Values{3, -1, 3, INT64_MIN}));
-  ASSERT_TRUE(numbers.ok());
-  EXPECT_EQ(*numbers, (std::vector<EntityId>{std::int64_t{3}, std::int64_t{-1}, std::int64_t{3},
-                                             std::int64_t{INT64_MIN}}));
+  const LogicalComponent numbers = column("id", Int64Values{3, -1, 3, INT64_MIN});
+  Result<std::vector<EntityId>> number_ids = collect_entity_ids(numbers);
+  ASSERT_TRUE(number_ids.ok());
+  EXPECT_EQ(*number_ids, (std::vector<EntityId>{std::int64_t{3}, std::int64_t{-1}, std::int64_t{3},
+                                                std::int64_t{INT64_MIN}}));
 
   const LogicalComponent texts = column("id", strings({"007", "7", "", "a long identifier text"}));
   Result<std::vector<EntityId>> ids = collect_entity_ids(texts);
@@ -156,26 +156,35 @@ TEST(CollectEntityIds, RejectsMissingRowsBeforeUnusableTypes) {
 }
 
 TEST(BuildEntityIdSet, HoldsEveryIdAndRejectsARepeat) {
-  Result<EntityIdSet> texts = build_entity_id_set(column("id", strings({"007", "7", "", "07"})));
-  ASSERT_TRUE(texts.ok());
-  EXPECT_EQ(texts->size(), 4u);
-  EXPECT_TRUE(texts->contains("7"sv));
-  EXPECT_FALSE(texts->contains(std::int64_t{7}));
-
-  Result<EntityIdSet> none = build_entity_id_set(column("id", Int64Values{}));
-  ASSERT_TRUE(none.ok());
-  EXPECT_EQ(none->size(), 0u);
+  const LogicalComponent texts = column("id", strings({"007", "7", "", "07"}));
+  Result<EntityIdSet> text_ids = build_entity_id_set(texts);
+  ASSERT_TRUE(text_ids.ok());
+  EXPECT_EQ(text_ids->size(), 4u);
+  EXPECT_TRUE(text_ids->contains("7"sv));
+  EXPECT_FALSE(text_ids->contains(std::int64_t{7}));
 
   Int64Values many;
   for (std::int64_t row = 0; row < 20000; ++row) many.push_back(row * 1000003);
-  Result<EntityIdSet> large = build_entity_id_set(column("id", many));
-  ASSERT_TRUE(large.ok());
-  EXPECT_EQ(large->size(), many.size());
-  many.push_back(many.front());
-  ExpectFailure(build_entity_id_set(column("id", many)), "duplicate entity ID");
+  const LogicalComponent unique = column("id", many);
+  Result<EntityIdSet> unique_ids = build_entity_id_set(unique);
+  ASSERT_TRUE(unique_ids.ok());
+  EXPECT_EQ(unique_ids->size(), many.size());
 
-  ExpectFailure(build_entity_id_set(column("id", Int64Values{1, 2, 1})), "duplicate entity ID");
-  ExpectFailure(build_entity_id_set(column("id", strings({"a", "b", "a"}))), "duplicate entity ID");
+  const LogicalComponent empty = column("id", Int64Values{});
+  Result<EntityIdSet> no_ids = build_entity_id_set(empty);
+  ASSERT_TRUE(no_ids.ok());
+  EXPECT_EQ(no_ids->size(), 0u);
+
+  many.push_back(many.front());
+  const std::vector<LogicalComponent> repeats = {
+      column("id", many),
+      column("id", Int64Values{1, 2, 1}),
+      column("id", strings({"a", "b", "a"})),
+  };
+  for (const LogicalComponent& repeat : repeats) {
+    SCOPED_TRACE(value_count(repeat.values));
+    ExpectFailure(build_entity_id_set(repeat), "duplicate entity ID");
+  }
 }
 
 TEST(CheckTopologyReferences, EveryReferenceMustNameAnEntityOfTheSameType) {
