@@ -25,9 +25,10 @@
 #' @section What this build does:
 #' * [vk_decode()] decodes delimited text (CSV, TSV, semicolon-separated),
 #'   plain or compressed with gzip or bzip2, with the decoders
-#'   `"delimited-text"` and `"delimited-text-v3"`. The decoders `"libsvm"`,
-#'   `"libsvm-split"`, `"hif"` and `"graph-tables"` are known names but are not
-#'   in this build yet: they answer `"unsupported decoder or inputs"`.
+#'   `"delimited-text"` and `"delimited-text-v3"`, and graphs given as a node
+#'   table and an edge table (`"graph-tables"`). The decoders `"libsvm"`,
+#'   `"libsvm-split"` and `"hif"` are known names but are not in this build
+#'   yet: they answer `"unsupported decoder or inputs"`.
 #' * Decoded data comes back as a list of *logical components*, typed
 #'   vectors with one validity flag per value (see
 #'   [vellumkite_logical_component]).
@@ -121,12 +122,14 @@
 #' @usage vk_decode(decoder, paths, compressions, options, hash)
 #'
 #' @param decoder The decoder name, a single string, compared exactly (no
-#'   case folding): `"delimited-text"` or `"delimited-text-v3"` in this build.
+#'   case folding): `"delimited-text"`, `"delimited-text-v3"` or
+#'   `"graph-tables"` in this build.
 #'   See the section *Decoders*.
 #' @param paths A character vector of artifact paths (a factor is read by its
 #'   labels). Relative paths resolve against the working directory. The
 #'   delimited-text decoders read the first path only; further paths are
-#'   accepted and never opened.
+#'   accepted and never opened. `"graph-tables"` takes exactly two: the node
+#'   table, then the edge table.
 #' @param compressions A character vector with one compression name per path,
 #'   at the same position: `"none"`, `"gzip"` or `"bzip2"`. See the section
 #'   *Compressions*.
@@ -176,9 +179,9 @@
 #' | `"libsvm"`            | 1 or more      | not yet: `"unsupported decoder or inputs"`        |
 #' | `"libsvm-split"`      | exactly 2      | not yet: `"unsupported decoder or inputs"`        |
 #' | `"hif"`               | exactly 1      | not yet: `"unsupported decoder or inputs"`        |
-#' | `"graph-tables"`      | exactly 2      | not yet: `"unsupported decoder or inputs"`        |
+#' | `"graph-tables"`      | exactly 2      | decodes a node table and an edge table as one graph |
 #'
-#' The four decoders that have not landed answer with the category
+#' The three decoders that have not landed answer with the category
 #' `"unsupported-decoder"` and the message `"unsupported decoder or inputs"`;
 #' so does any other name (`"DELIMITED-TEXT"`, `"csv"`). Their
 #' sections will be added here when they land. Before the decoder is chosen,
@@ -341,6 +344,42 @@
 #' interrupt every 1024 rows; version 3 only before it opens the artifact and
 #' after the decoding.
 #'
+#' @section The graph-tables recipe:
+#' `"graph-tables"` reads a graph given as two delimited-text tables, the node
+#' table (first path) and the edge table (second path). Its `options` hold
+#' three keys, none with a default:
+#'
+#' * `nodes`: the node table's delimited-text recipe, a list with the keys
+#'   `columns`, `delimiter` and `missing_values` exactly as above
+#'   (`"expected nodes options"` when it is not a list);
+#' * `edges`: the edge table's recipe, of the same form
+#'   (`"expected edges options"`);
+#' * `directed`: `TRUE` or `FALSE`, recorded in the result; it changes no
+#'   check (`"expected directed to be a boolean"`).
+#'
+#' The steps run in this order, and the first failure ends the request: open
+#' the node file, read `nodes`, decode the node table, open the edge file,
+#' read `edges`, decode the edge table, read `directed`, check the graph. So
+#' a bad `edges` recipe is reported only once the node table has decoded.
+#'
+#' The node table must have a column `"id"` of type int64 or string, with no
+#' missing and no repeated value. The edge table must have the columns
+#' `"source"` and `"target"`, of the same type as the node `"id"`, with no
+#' missing value, each naming a node; it may have its own `"id"` column
+#' (int64 or string, unique, none missing). Self loops and parallel edges
+#' are accepted; every other column is an attribute and is passed through.
+#' IDs compare exactly: the strings `"007"` and `"7"` are two IDs. The
+#' failures of these checks have the category `"decode"`:
+#' `"topology table has no columns"`, `"invalid topology table columns"`,
+#' `"missing topology column id"` (likewise `source`, `target`),
+#' `"topology IDs cannot be null"`, `"topology IDs must be int64 or string"`,
+#' `"duplicate entity ID"`, `"reference and entity ID types differ"` and
+#' `"unknown entity ID in topology reference"`.
+#'
+#' The components come in this order: `"directed"` (bool, one row), then each
+#' node column named `"nodes/"` and its name, then each edge column named
+#' `"edges/"` and its name, each table in its declared column order.
+#'
 #' @section Compressions:
 #' `"none"` reads the file as it is; `"gzip"` reads one or more gzip members
 #' one after another (their contents are concatenated); `"bzip2"` reads one
@@ -411,6 +450,23 @@
 #' # Leaving a key out is a fault too: no key has a default.
 #' strict$missing_values <- NULL
 #' vk_decode("delimited-text", stations, "none", strict, FALSE)$message
+#'
+#' # A graph: a node table and an edge table, checked as one.
+#' nodes <- system.file("extdata", "graph-nodes.csv", package = "vellumkite")
+#' edges <- system.file("extdata", "graph-edges.csv", package = "vellumkite")
+#' graph <- list(
+#'   nodes = list(columns = list(list(name = "id", type = "int64"),
+#'                               list(name = "name", type = "string"),
+#'                               list(name = "elevation_m", type = "float64")),
+#'                delimiter = ",", missing_values = NULL),
+#'   edges = list(columns = list(list(name = "source", type = "int64"),
+#'                               list(name = "target", type = "int64"),
+#'                               list(name = "km", type = "float64")),
+#'                delimiter = ",", missing_values = "NA"),
+#'   directed = FALSE
+#' )
+#' decoded <- vk_decode("graph-tables", c(nodes, edges), c("none", "none"), graph, FALSE)
+#' vapply(decoded$value$components, `[[`, "", "name")
 #'
 #' # Decoders that are not in this build yet.
 #' vk_decode("libsvm", stations, "none", list(), FALSE)$category

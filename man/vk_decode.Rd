@@ -8,13 +8,15 @@ vk_decode(decoder, paths, compressions, options, hash)
 }
 \arguments{
 \item{decoder}{The decoder name, a single string, compared exactly (no
-case folding): \code{"delimited-text"} or \code{"delimited-text-v3"} in this build.
+case folding): \code{"delimited-text"}, \code{"delimited-text-v3"} or
+\code{"graph-tables"} in this build.
 See the section \emph{Decoders}.}
 
 \item{paths}{A character vector of artifact paths (a factor is read by its
 labels). Relative paths resolve against the working directory. The
 delimited-text decoders read the first path only; further paths are
-accepted and never opened.}
+accepted and never opened. \code{"graph-tables"} takes exactly two: the node
+table, then the edge table.}
 
 \item{compressions}{A character vector with one compression name per path,
 at the same position: \code{"none"}, \code{"gzip"} or \code{"bzip2"}. See the section
@@ -79,11 +81,11 @@ ever returned.
    \code{"libsvm"} \tab 1 or more \tab not yet: \code{"unsupported decoder or inputs"} \cr
    \code{"libsvm-split"} \tab exactly 2 \tab not yet: \code{"unsupported decoder or inputs"} \cr
    \code{"hif"} \tab exactly 1 \tab not yet: \code{"unsupported decoder or inputs"} \cr
-   \code{"graph-tables"} \tab exactly 2 \tab not yet: \code{"unsupported decoder or inputs"} \cr
+   \code{"graph-tables"} \tab exactly 2 \tab decodes a node table and an edge table as one graph \cr
 }
 
 
-The four decoders that have not landed answer with the category
+The three decoders that have not landed answer with the category
 \code{"unsupported-decoder"} and the message \code{"unsupported decoder or inputs"};
 so does any other name (\code{"DELIMITED-TEXT"}, \code{"csv"}). Their
 sections will be added here when they land. Before the decoder is chosen,
@@ -265,6 +267,45 @@ interrupt every 1024 rows; version 3 only before it opens the artifact and
 after the decoding.
 }
 
+\section{The graph-tables recipe}{
+
+\code{"graph-tables"} reads a graph given as two delimited-text tables, the node
+table (first path) and the edge table (second path). Its \code{options} hold
+three keys, none with a default:
+\itemize{
+\item \code{nodes}: the node table's delimited-text recipe, a list with the keys
+\code{columns}, \code{delimiter} and \code{missing_values} exactly as above
+(\code{"expected nodes options"} when it is not a list);
+\item \code{edges}: the edge table's recipe, of the same form
+(\code{"expected edges options"});
+\item \code{directed}: \code{TRUE} or \code{FALSE}, recorded in the result; it changes no
+check (\code{"expected directed to be a boolean"}).
+}
+
+The steps run in this order, and the first failure ends the request: open
+the node file, read \code{nodes}, decode the node table, open the edge file,
+read \code{edges}, decode the edge table, read \code{directed}, check the graph. So
+a bad \code{edges} recipe is reported only once the node table has decoded.
+
+The node table must have a column \code{"id"} of type int64 or string, with no
+missing and no repeated value. The edge table must have the columns
+\code{"source"} and \code{"target"}, of the same type as the node \code{"id"}, with no
+missing value, each naming a node; it may have its own \code{"id"} column
+(int64 or string, unique, none missing). Self loops and parallel edges
+are accepted; every other column is an attribute and is passed through.
+IDs compare exactly: the strings \code{"007"} and \code{"7"} are two IDs. The
+failures of these checks have the category \code{"decode"}:
+\code{"topology table has no columns"}, \code{"invalid topology table columns"},
+\code{"missing topology column id"} (likewise \code{source}, \code{target}),
+\code{"topology IDs cannot be null"}, \code{"topology IDs must be int64 or string"},
+\code{"duplicate entity ID"}, \code{"reference and entity ID types differ"} and
+\code{"unknown entity ID in topology reference"}.
+
+The components come in this order: \code{"directed"} (bool, one row), then each
+node column named \code{"nodes/"} and its name, then each edge column named
+\code{"edges/"} and its name, each table in its declared column order.
+}
+
 \section{Compressions}{
 
 \code{"none"} reads the file as it is; \code{"gzip"} reads one or more gzip members
@@ -334,6 +375,23 @@ str(vk_decode("delimited-text", stations, "none", strict, FALSE))
 # Leaving a key out is a fault too: no key has a default.
 strict$missing_values <- NULL
 vk_decode("delimited-text", stations, "none", strict, FALSE)$message
+
+# A graph: a node table and an edge table, checked as one.
+nodes <- system.file("extdata", "graph-nodes.csv", package = "vellumkite")
+edges <- system.file("extdata", "graph-edges.csv", package = "vellumkite")
+graph <- list(
+  nodes = list(columns = list(list(name = "id", type = "int64"),
+                              list(name = "name", type = "string"),
+                              list(name = "elevation_m", type = "float64")),
+               delimiter = ",", missing_values = NULL),
+  edges = list(columns = list(list(name = "source", type = "int64"),
+                              list(name = "target", type = "int64"),
+                              list(name = "km", type = "float64")),
+               delimiter = ",", missing_values = "NA"),
+  directed = FALSE
+)
+decoded <- vk_decode("graph-tables", c(nodes, edges), c("none", "none"), graph, FALSE)
+vapply(decoded$value$components, `[[`, "", "name")
 
 # Decoders that are not in this build yet.
 vk_decode("libsvm", stations, "none", list(), FALSE)$category

@@ -29,6 +29,7 @@ constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
 constexpr DispatchRow kDispatchTable[] = {
     {"delimited-text", 1, kAnyCount, run_delimited_text_entry},
     {"delimited-text-v3", 1, kAnyCount, run_delimited_text_v3_entry},
+    {"graph-tables", 2, 2, run_graph_tables_entry},
 };
 
 Result<RObject> run_request(const std::string& decoder, const std::vector<std::string>& paths,

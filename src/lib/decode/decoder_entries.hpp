@@ -7,6 +7,7 @@
 
 #include "r_edge/r_api.hpp"
 #include "vellumkite/component.hpp"
+#include "vellumkite/delimited_text_decoder.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite::r {
@@ -19,7 +20,12 @@ struct DecodeInputs {
 
 using DecodedComponents = Result<std::vector<LogicalComponent>>;
 
+/// The delimited-text recipe of the list `options`, read in the order
+/// columns, delimiter, missing values.
+Result<DelimitedTextRecipe> read_delimited_recipe(SEXP options);
+
 DecodedComponents run_delimited_text_entry(const DecodeInputs& inputs);
 DecodedComponents run_delimited_text_v3_entry(const DecodeInputs& inputs);
+DecodedComponents run_graph_tables_entry(const DecodeInputs& inputs);
 
 }  // namespace vellumkite::r

@@ -1,4 +1,5 @@
-// The request entries of the two delimited-text decoders.
+// The request entries of the two delimited-text decoders, and the reader of
+// the recipe they share with each table of "graph-tables".
 #include <limits>
 
 #include "r_edge/interrupt_poll.hpp"
@@ -9,9 +10,6 @@
 
 namespace vellumkite::r {
 
-namespace {
-
-// Read in the order columns, delimiter, missing values.
 Result<DelimitedTextRecipe> read_delimited_recipe(SEXP options) {
   DelimitedTextRecipe recipe;
   VK_ASSIGN_OR_RETURN(SEXP columns, get_field(options, "columns"));
@@ -32,8 +30,6 @@ Result<DelimitedTextRecipe> read_delimited_recipe(SEXP options) {
   }
   return recipe;
 }
-
-}  // namespace
 
 DecodedComponents run_delimited_text_entry(const DecodeInputs& inputs) {
   VK_ASSIGN_OR_RETURN(ArtifactStream stream,
