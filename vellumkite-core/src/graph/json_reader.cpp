@@ -212,9 +212,7 @@ class JsonReader {
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != '"') return fault_at_byte("key must be a string");
     ++p_;
-    const std::size_t start = builder_.string_bytes().size();
-    VK_TRY(read_string_body());
-    builder_.add_string(start);
+    VK_TRY(read_string());
     VK_TRY(skip_whitespace());
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != ':') return fault_at_byte("expected `:`");
@@ -224,13 +222,9 @@ class JsonReader {
 
   Status read_scalar(unsigned char c) {
     switch (c) {
-      case '"': {
+      case '"':
         ++p_;
-        const std::size_t start = builder_.string_bytes().size();
-        VK_TRY(read_string_body());
-        builder_.add_string(start);
-        return Status();
-      }
+        return read_string();
       case 't':
         VK_TRY(read_word("true"));
         builder_.add_bool(true);
@@ -390,9 +384,27 @@ class JsonReader {
     while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
   }
 
-  // Decodes up to and past the closing quote, appending to the tree's bytes.
-  Status read_string_body() {
-    std::string& out = builder_.string_bytes();
+  // Just past the opening quote: decodes the string, up to and past the
+  // closing quote, and adds it to the tree. Most strings are plain and end
+  // within the buffer; they go to the tree straight from it.
+  Status read_string() {
+    const unsigned char* const start = p_;
+    skip_plain_string_bytes();
+    const std::size_t plain = static_cast<std::size_t>(p_ - start);
+    if (p_ != end_ && *p_ == '"') {
+      ++p_;
+      builder_.add_string(std::string_view(reinterpret_cast<const char*>(start), plain));
+      return Status();
+    }
+    text_.assign(reinterpret_cast<const char*>(start), plain);
+    VK_TRY(decode_string_rest(text_));
+    builder_.add_string(text_);
+    return Status();
+  }
+
+  // Appends the decoded rest of a string to `out`, at the byte that ended its
+  // first plain run.
+  Status decode_string_rest(std::string& out) {
     for (;;) {
       const unsigned char* const run = p_;
       skip_plain_string_bytes();
@@ -537,7 +549,8 @@ class JsonReader {
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;  // artifact offset of the current line's first byte
   JsonTreeBuilder builder_;
-  std::string number_;
+  std::string number_;  // the bytes of a number read byte by byte
+  std::string text_;    // a string that needs decoding or spans refills
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The value tree of one JSON document. Every value is a 16-byte node in one
-// arena, every string's bytes sit in one buffer, and each object keeps its
-// members sorted by key, so that lookup is a binary search. Parsing lives in
-// json_reader.
+// The value tree of one JSON document. Every value is a 16-byte node in the
+// document's arena, string bytes sit in large shared blocks, and each object
+// keeps its members sorted by key, so that lookup is a binary search. Parsing
+// lives in json_reader.
 #pragma once
 
 #include <cassert>
@@ -30,12 +30,14 @@ enum class JsonKind : std::uint8_t {
 };
 
 // One value. A document of a million incidences holds several million of
-// these, so there is no pointer and no per-node allocation.
+// these, so a node is 16 bytes whatever its kind, and nodes never move once
+// placed: a container points straight at its children.
 struct JsonNode {
-  // Bool: 0 or 1. Numbers: the value's bits. String: offset of its bytes.
-  // Array: index of its first element. Object: index of its first key node;
-  // key and value nodes alternate, in key order.
-  std::uint64_t payload;
+  union {
+    std::uint64_t bits;        // Bool: 0 or 1; numbers: the value's bits
+    const char* text;          // String: its bytes
+    const JsonNode* children;  // Array: its elements; Object: key, value, key...
+  };
   // The kind in the low byte; above it the byte length of a string or the
   // number of elements or members.
   std::uint64_t kind_and_size;
@@ -43,16 +45,19 @@ struct JsonNode {
   JsonKind kind() const { return static_cast<JsonKind>(kind_and_size & 0xFF); }
   std::uint64_t size() const { return kind_and_size >> 8; }
 };
+static_assert(sizeof(JsonNode) == 16);
 
-// The arena and the string bytes of one document. It sits on the heap, so
-// the handles into it stay valid when their document is moved.
+// The nodes and string bytes of one document, in blocks that are filled and
+// never reallocated, so nothing is copied as the document grows and the
+// nodes stay put when their document moves.
 struct JsonTree {
-  std::vector<JsonNode> nodes;
-  std::string bytes;
+  std::vector<std::vector<JsonNode>> node_blocks;
+  std::vector<std::vector<char>> byte_blocks;
+  const JsonNode* root = nullptr;
 };
 
 // What a lenient lookup of a missing member yields.
-inline constexpr JsonNode kJsonNullNode{0, static_cast<std::uint64_t>(JsonKind::Null)};
+inline constexpr JsonNode kJsonNullNode{{0}, static_cast<std::uint64_t>(JsonKind::Null)};
 
 /// A read-only handle to one value of a document; valid while the document
 /// lives. The typed accessors require the matching kind.
@@ -63,20 +68,20 @@ class JsonValue {
 
   bool boolean() const {
     assert(kind() == JsonKind::Bool);
-    return node_->payload != 0;
+    return node_->bits != 0;
   }
   std::uint64_t non_negative_integer() const {
     assert(kind() == JsonKind::NonNegativeInteger);
-    return node_->payload;
+    return node_->bits;
   }
   std::int64_t negative_integer() const {
     assert(kind() == JsonKind::NegativeInteger);
-    return static_cast<std::int64_t>(node_->payload);
+    return static_cast<std::int64_t>(node_->bits);
   }
   double float_value() const {
     assert(kind() == JsonKind::Float);
     double value;
-    std::memcpy(&value, &node_->payload, sizeof value);
+    std::memcpy(&value, &node_->bits, sizeof value);
     return value;
   }
   /// The decoded UTF-8 text of a string (it may hold NUL bytes).
@@ -93,18 +98,18 @@ class JsonValue {
   /// Element i of an array, i < size().
   JsonValue element(std::size_t i) const {
     assert(kind() == JsonKind::Array && i < size());
-    return {tree_, &tree_->nodes[node_->payload + i]};
+    return JsonValue(&node_->children[i]);
   }
   /// Key of member i of an object, i < size(); members are in key order,
   /// byte by byte, each key once.
   std::string_view member_key(std::size_t i) const {
     assert(kind() == JsonKind::Object && i < size());
-    return text_of(tree_->nodes[node_->payload + 2 * i]);
+    return text_of(node_->children[2 * i]);
   }
   /// Value of member i of an object, i < size().
   JsonValue member_value(std::size_t i) const {
     assert(kind() == JsonKind::Object && i < size());
-    return {tree_, &tree_->nodes[node_->payload + 2 * i + 1]};
+    return JsonValue(&node_->children[2 * i + 1]);
   }
 
   /// Strict lookup: the member named `key`, or nothing when this value is not
@@ -113,33 +118,30 @@ class JsonValue {
   /// Lenient lookup: as member(), but nothing reads as null.
   JsonValue member_or_null(std::string_view key) const {
     std::optional<JsonValue> found = member(key);
-    return found ? *found : JsonValue(tree_, &kJsonNullNode);
+    return found ? *found : JsonValue(&kJsonNullNode);
   }
 
  private:
   friend class JsonDocument;
-  JsonValue(const JsonTree* tree, const JsonNode* node) : tree_(tree), node_(node) {}
+  explicit JsonValue(const JsonNode* node) : node_(node) {}
 
-  std::string_view text_of(const JsonNode& node) const {
-    return std::string_view(tree_->bytes.data() + node.payload, node.size());
+  static std::string_view text_of(const JsonNode& node) {
+    return std::string_view(node.text, node.size());
   }
 
-  const JsonTree* tree_;
   const JsonNode* node_;
 };
 
 /// One parsed document: owns the tree that its values point into.
 class JsonDocument {
  public:
-  JsonValue root() const { return {tree_.get(), &tree_->nodes.back()}; }
-  /// Nodes in the arena, keys included; for tests and memory estimates.
-  std::size_t node_count() const { return tree_->nodes.size(); }
+  JsonValue root() const { return JsonValue(tree_.root); }
 
  private:
   friend class JsonTreeBuilder;
-  explicit JsonDocument(std::unique_ptr<JsonTree> tree) : tree_(std::move(tree)) {}
+  explicit JsonDocument(JsonTree tree) : tree_(std::move(tree)) {}
 
-  std::unique_ptr<JsonTree> tree_;
+  JsonTree tree_;
 };
 
 /// Builds a tree bottom-up in document order, as a parser meets the values:
@@ -147,8 +149,6 @@ class JsonDocument {
 /// closed once its last child has been added. Syntax is the caller's job.
 class JsonTreeBuilder {
  public:
-  JsonTreeBuilder();
-
   void add_null() { pending_.push_back(make_node(JsonKind::Null, 0, 0)); }
   void add_bool(bool value) { pending_.push_back(make_node(JsonKind::Bool, value, 0)); }
   void add_non_negative_integer(std::uint64_t value) {
@@ -162,13 +162,9 @@ class JsonTreeBuilder {
     std::memcpy(&bits, &value, sizeof bits);
     pending_.push_back(make_node(JsonKind::Float, bits, 0));
   }
+  /// Strings and keys alike; the bytes are copied into the tree.
+  void add_string(std::string_view text);
 
-  /// Where a string's decoded bytes go: append them, then call add_string
-  /// with the size this buffer had before. Keys are strings too.
-  std::string& string_bytes() { return tree_->bytes; }
-  void add_string(std::size_t start) {
-    pending_.push_back(make_node(JsonKind::String, start, tree_->bytes.size() - start));
-  }
   /// Opens a container; pass the mark to its close.
   std::size_t mark() const { return pending_.size(); }
   void close_array(std::size_t mark);
@@ -180,14 +176,20 @@ class JsonTreeBuilder {
   JsonDocument finish();
 
  private:
-  static JsonNode make_node(JsonKind kind, std::uint64_t payload, std::uint64_t size) {
-    return {payload, static_cast<std::uint64_t>(kind) | size << 8};
+  static JsonNode make_node(JsonKind kind, std::uint64_t bits, std::uint64_t size) {
+    JsonNode node;
+    node.bits = bits;
+    node.kind_and_size = static_cast<std::uint64_t>(kind) | size << 8;
+    return node;
   }
-  bool key_less(const JsonNode& a, const JsonNode& b) const;
+  // Copies into the blocks, where the copy will never move.
+  const JsonNode* store_nodes(const JsonNode* first, std::size_t count);
+  const char* store_bytes(std::string_view bytes);
+  static bool key_less(const JsonNode& a, const JsonNode& b);
 
-  std::unique_ptr<JsonTree> tree_;
+  JsonTree tree_;
   // Values whose container is still open; a closing container moves its
-  // children to the arena in one block.
+  // children into a block, all together.
   std::vector<JsonNode> pending_;
   // Scratch for sorting large objects.
   std::vector<std::size_t> order_;

@@ -73,12 +73,17 @@ void expect_documents(const std::vector<DocumentCase>& cases) {
   }
 }
 
+// Numbers are scanned in place when they end within the buffer and byte by
+// byte when they reach its end: read each alone and inside an array, through
+// buffers of every shape.
 TEST(JsonReader, GivesNumbersTheKindTheirSpellingFixes) {
-  expect_documents({
+  const std::vector<DocumentCase> cases = {
       {"0", "u0"},
       {"7", "u7"},
+      {"9999999999999999999", "u9999999999999999999"},
       {"18446744073709551615", "u18446744073709551615"},
       {"18446744073709551616", "f1.8446744073709552e+19"},
+      {"100000000000000000000", "f1e+20"},
       {"-1", "n-1"},
       {"-9223372036854775808", "n-9223372036854775808"},
       {"-9223372036854775809", "f-9.2233720368547758e+18"},
@@ -97,8 +102,16 @@ TEST(JsonReader, GivesNumbersTheKindTheirSpellingFixes) {
       // Underflow is no error: the nearest binary64 is a zero.
       {"1e-400", "f0"},
       {"-1e-400", "f-0"},
-      {"[1,-1,1.5,-0]", "[u1,n-1,f1.5,f-0]"},
-  });
+  };
+  for (const DocumentCase& c : cases) {
+    for (const testing::StreamShape shape : stream_shapes()) {
+      SCOPED_TRACE(c.bytes + " read in pieces of " + std::to_string(shape.chunk) +
+                   " through a buffer of " + std::to_string(shape.buffer));
+      EXPECT_EQ(read_described(c.bytes, shape), c.expected);
+      EXPECT_EQ(read_described("[" + c.bytes + "," + c.bytes + "]", shape),
+                "[" + c.expected + "," + c.expected + "]");
+    }
+  }
 }
 
 TEST(JsonReader, DecodesStringsEscapesAndSurrogatePairs) {
@@ -302,6 +315,30 @@ TEST(JsonReader, NestsAtMost127Levels) {
     EXPECT_EQ(document.failure().message, c.message);
     EXPECT_EQ(document.failure().category, FailureCategory::Decode);
   }
+}
+
+// Nodes and string bytes are kept in blocks that must never move: fill
+// several, with values larger than a block and small ones after them.
+TEST(JsonReader, KeepsValuesThatOutgrowABlock) {
+  constexpr std::size_t kElements = 1200000;
+  const std::string long_text(100000, 'x');
+  std::string bytes = "{\"long\":\"" + long_text + "\",\"many\":[";
+  for (std::size_t i = 0; i < kElements; ++i) bytes += i % 2 ? "1," : "[2],";
+  bytes += "{\"a\":\"b\"}],\"after\":\"" + long_text + "y\"}";
+  Result<JsonDocument> document = read_json_document(stream_of(bytes));
+  ASSERT_TRUE(document.ok()) << document.failure().message;
+  const JsonValue root = document->root();
+  EXPECT_EQ(root.member_or_null("long").string(), long_text);
+  EXPECT_EQ(root.member_or_null("after").string(), long_text + "y");
+  const JsonValue many = root.member_or_null("many");
+  ASSERT_EQ(many.size(), kElements + 1);
+  EXPECT_EQ(describe(many.element(0)), "[u2]");
+  EXPECT_EQ(describe(many.element(kElements - 1)), "u1");
+  EXPECT_EQ(describe(many.element(kElements)), "{a:'b'}");
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < kElements; i += 2)
+    total += many.element(i).element(0).non_negative_integer();
+  EXPECT_EQ(total, kElements);
 }
 
 TEST(JsonValue, KeepsTheLaterMemberOfARepeatedKey) {
