@@ -306,7 +306,7 @@ TEST(JsonReader, NestsAtMost127Levels) {
       {"[[]," + nested_arrays(127) + "]", "recursion limit exceeded at line 1 column 131"},
       {std::string(1000000, '['), "recursion limit exceeded at line 1 column 128"},
       {nested_arrays(1000000), "recursion limit exceeded at line 1 column 128"},
-      {std::string(1000000, '{'), "key must be a string at line 1 column 2"},
+      {nested_objects(1000000), "recursion limit exceeded at line 1 column 636"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 10));
