@@ -71,7 +71,8 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
 }
 
 // One pass over the artifact. The bytes are scanned in place in the stream's
-// buffer; only string contents and number tokens are copied.
+// buffer; a string or number is copied aside only when it needs decoding or
+// straddles a refill.
 class JsonReader {
  public:
   explicit JsonReader(ArtifactStream& stream) : stream_(stream) {}
