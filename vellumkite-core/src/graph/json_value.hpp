@@ -7,9 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
