@@ -1,0 +1,565 @@
+#include "json_reader.hpp"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "../decode/token_scan.hpp"
+#include "vellumkite/scalar_token.hpp"
+
+namespace vellumkite {
+
+namespace {
+
+constexpr std::string_view kEofInList = "EOF while parsing a list";
+constexpr std::string_view kEofInObject = "EOF while parsing an object";
+constexpr std::string_view kEofInString = "EOF while parsing a string";
+constexpr std::string_view kEofInValue = "EOF while parsing a value";
+constexpr std::string_view kInvalidNumber = "invalid number";
+constexpr std::string_view kNumberOutOfRange = "number out of range";
+constexpr std::string_view kInvalidEscape = "invalid escape";
+constexpr std::string_view kInvalidUtf8 = "invalid unicode code point";
+constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr std::string_view kUnpairedHighSurrogate = "unexpected end of hex escape";
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// magnitude * 10 + digit, or false when that passes 2^64 - 1.
+bool accumulate_digit(std::uint64_t& magnitude, char digit) {
+  const unsigned value = static_cast<unsigned>(digit - '0');
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (magnitude > (kMax - value) / 10) return false;
+  magnitude = magnitude * 10 + value;
+  return true;
+}
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes a string copies as they are: printable ASCII but the quote and the
+// backslash. Everything else takes the slow path (end, escape, control
+// character or the lead byte of a UTF-8 sequence).
+constexpr std::array<bool, 256> make_plain_table() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainStringByte = make_plain_table();
+
+void append_utf8(std::string& out, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+// One pass over the artifact. The bytes are scanned in place in the stream's
+// buffer; a string or number is copied aside only when it needs decoding or
+// straddles a refill.
+class JsonReader {
+ public:
+  explicit JsonReader(ArtifactStream& stream) : stream_(stream) {}
+
+  Result<JsonDocument> read() {
+    VK_TRY(read_value_tree());
+    VK_TRY(skip_whitespace());
+    if (p_ != end_) return fault_at_byte("trailing characters");
+    return builder_.finish();
+  }
+
+ private:
+  struct OpenContainer {
+    bool object;
+    std::size_t mark;
+  };
+
+  // The artifact offset of the next unread byte.
+  std::uint64_t position() const { return view_offset_ + static_cast<std::uint64_t>(p_ - view_); }
+
+  Failure fault(std::string_view description, std::uint64_t column) const {
+    std::string message(description);
+    message.append(" at line ").append(std::to_string(line_));
+    message.append(" column ").append(std::to_string(column));
+    return Failure::decode(std::move(message));
+  }
+  // The unread byte at p_ is at fault.
+  Failure fault_at_byte(std::string_view description) const {
+    return fault(description, position() - line_start_ + 1);
+  }
+  // The fault was found after the last byte read: the artifact ended, or the
+  // byte just read completed something invalid.
+  Failure fault_after_byte(std::string_view description) const {
+    return fault(description, position() - line_start_);
+  }
+
+  // Moves past the buffered bytes and fetches more; afterwards p_ == end_
+  // means the artifact has ended.
+  Status refill() {
+    const std::size_t used = static_cast<std::size_t>(end_ - view_);
+    stream_.consume(used);
+    view_offset_ += used;
+    VK_ASSIGN_OR_RETURN(const std::string_view bytes, stream_.peek());
+    view_ = p_ = reinterpret_cast<const unsigned char*>(bytes.data());
+    end_ = p_ + bytes.size();
+    return Status();
+  }
+
+  // Sets `c` to the next unread byte, or to -1 at the end of the artifact.
+  Status next_byte(int& c) {
+    c = -1;
+    if (p_ == end_) VK_TRY(refill());
+    c = p_ == end_ ? -1 : *p_;
+    return Status();
+  }
+
+  // Inline for the common case of no whitespace at all.
+  Status skip_whitespace() {
+    if (p_ != end_ && *p_ > ' ') return Status();
+    return skip_whitespace_run();
+  }
+
+  Status skip_whitespace_run() {
+    for (;;) {
+      for (; p_ != end_; ++p_) {
+        const unsigned char c = *p_;
+        if (c > ' ') return Status();
+        if (c == '\n') {
+          ++line_;
+          line_start_ = position() + 1;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+          return Status();
+        }
+      }
+      VK_TRY(refill());
+      if (p_ == end_) return Status();
+    }
+  }
+
+  // The loop alternates two states: a value must start, then, once a value
+  // is complete, its container either closes or goes on to the next value.
+  Status read_value_tree() {
+    std::array<OpenContainer, kJsonDepthLimit> open;
+    std::size_t depth = 0;
+    for (;;) {
+      VK_TRY(skip_whitespace());
+      if (p_ == end_) return fault_after_byte(kEofInValue);
+      const unsigned char c = *p_;
+      if (c == '[' || c == '{') {
+        if (depth == kJsonDepthLimit) return fault_at_byte("recursion limit exceeded");
+        ++p_;
+        const bool object = c == '{';
+        open[depth++] = {object, builder_.mark()};
+        VK_TRY(skip_whitespace());
+        if (p_ == end_) return fault_after_byte(object ? kEofInObject : kEofInList);
+        if (*p_ != (object ? '}' : ']')) {
+          if (object) VK_TRY(read_key());
+          continue;
+        }
+        ++p_;
+        close(open[--depth]);
+      } else {
+        VK_TRY(read_scalar(c));
+      }
+      for (;;) {
+        if (depth == 0) return Status();
+        const OpenContainer& top = open[depth - 1];
+        const char closer = top.object ? '}' : ']';
+        VK_TRY(skip_whitespace());
+        if (p_ == end_) return fault_after_byte(top.object ? kEofInObject : kEofInList);
+        if (*p_ == ',') {
+          ++p_;
+          VK_TRY(skip_whitespace());
+          if (p_ != end_ && *p_ == closer) return fault_at_byte("trailing comma");
+          if (top.object) VK_TRY(read_key());
+          break;
+        }
+        if (*p_ != closer) {
+          return fault_at_byte(top.object ? "expected `,` or `}`" : "expected `,` or `]`");
+        }
+        ++p_;
+        close(open[--depth]);
+      }
+    }
+  }
+
+  void close(const OpenContainer& container) {
+    if (container.object) {
+      builder_.close_object(container.mark);
+    } else {
+      builder_.close_array(container.mark);
+    }
+  }
+
+  // A member's key and its colon, at the first byte of the key.
+  Status read_key() {
+    VK_TRY(skip_whitespace());
+    if (p_ == end_) return fault_after_byte(kEofInObject);
+    if (*p_ != '"') return fault_at_byte("key must be a string");
+    ++p_;
+    VK_TRY(read_string());
+    VK_TRY(skip_whitespace());
+    if (p_ == end_) return fault_after_byte(kEofInObject);
+    if (*p_ != ':') return fault_at_byte("expected `:`");
+    ++p_;
+    return Status();
+  }
+
+  Status read_scalar(unsigned char c) {
+    switch (c) {
+      case '"':
+        ++p_;
+        return read_string();
+      case 't':
+        VK_TRY(read_word("true"));
+        builder_.add_bool(true);
+        return Status();
+      case 'f':
+        VK_TRY(read_word("false"));
+        builder_.add_bool(false);
+        return Status();
+      case 'n':
+        VK_TRY(read_word("null"));
+        builder_.add_null();
+        return Status();
+      default:
+        if (c == '-' || is_digit(c)) return read_number();
+        return fault_at_byte("expected value");
+    }
+  }
+
+  // At the word's first byte, which is known to match.
+  Status read_word(std::string_view word) {
+    ++p_;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      int c;
+      VK_TRY(next_byte(c));
+      if (c < 0) return fault_after_byte(kEofInValue);
+      if (c != static_cast<unsigned char>(word[i])) return fault_at_byte("expected ident");
+      ++p_;
+    }
+    return Status();
+  }
+
+  // Most numbers lie wholly in the buffer and are scanned there. One that
+  // may go on past the buffer's end, or that breaks the grammar, is read
+  // again byte by byte, which also finds the faulty byte.
+  Status read_number() {
+    const char* const start = reinterpret_cast<const char*>(p_);
+    const char* const end = reinterpret_cast<const char*>(end_);
+    const token_scan::Float64Scan scan =
+        token_scan::scan_float64(start, end, LeadingPlus::Rejected);
+    if (!scan.well_formed || scan.stop == end) return read_number_bytewise();
+    p_ = reinterpret_cast<const unsigned char*>(scan.stop);
+    const char* integer_end = scan.digits;
+    while (integer_end != scan.stop && is_digit(*integer_end)) ++integer_end;
+    if (integer_end == scan.stop) {
+      // Up to 19 digits the scan's mantissa is exact; longer integers are
+      // rare enough to add up again.
+      std::uint64_t magnitude = scan.mantissa;
+      bool fits = true;
+      if (scan.stop - scan.digits > 19) {
+        magnitude = 0;
+        for (const char* digit = scan.digits; digit != scan.stop && fits; ++digit) {
+          fits = accumulate_digit(magnitude, *digit);
+        }
+      }
+      if (fits && add_integer(scan.negative, magnitude)) return Status();
+    }
+    double value = 0.0;
+    if (token_scan::convert_scanned_float64(scan, start, value) != TokenOutcome::Ok) {
+      return fault_after_byte(kNumberOutOfRange);
+    }
+    builder_.add_float(value);
+    return Status();
+  }
+
+  // Adds the integer of this sign and magnitude when it has an integer kind.
+  // -0 has none: it is the float negative zero.
+  bool add_integer(bool negative, std::uint64_t magnitude) {
+    if (!negative) {
+      builder_.add_non_negative_integer(magnitude);
+      return true;
+    }
+    if (magnitude == 0 || magnitude > std::uint64_t{1} << 63) return false;
+    builder_.add_negative_integer(static_cast<std::int64_t>(~magnitude + 1));
+    return true;
+  }
+
+  // The token is copied to number_ as it is checked, since it may straddle
+  // buffer refills; integers are accumulated on the way.
+  Status read_number_bytewise() {
+    number_.clear();
+    int c = *p_;
+    const bool negative = c == '-';
+    if (negative) VK_TRY(take_number_byte(c));
+    if (c < 0) return fault_after_byte(kEofInValue);
+    if (!is_digit(c)) return fault_at_byte(kInvalidNumber);
+    std::uint64_t magnitude = 0;
+    bool integer_fits = true;
+    if (c == '0') {
+      VK_TRY(take_number_byte(c));
+      if (is_digit(c)) return fault_at_byte(kInvalidNumber);
+    } else {
+      while (is_digit(c)) {
+        integer_fits = integer_fits && accumulate_digit(magnitude, static_cast<char>(c));
+        VK_TRY(take_number_byte(c));
+      }
+    }
+    bool integer = true;
+    if (c == '.') {
+      integer = false;
+      VK_TRY(take_number_byte(c));
+      VK_TRY(take_digits(c));
+    }
+    if (c == 'e' || c == 'E') {
+      integer = false;
+      VK_TRY(take_number_byte(c));
+      if (c == '+' || c == '-') VK_TRY(take_number_byte(c));
+      VK_TRY(take_digits(c));
+    }
+    if (integer && integer_fits && add_integer(negative, magnitude)) return Status();
+    double value = 0.0;
+    if (convert_float64(number_, LeadingPlus::Rejected, value) != TokenOutcome::Ok) {
+      // The grammar was checked above, so only overflow is left.
+      return fault_after_byte(kNumberOutOfRange);
+    }
+    builder_.add_float(value);
+    return Status();
+  }
+
+  // Appends the byte at p_ to the token and moves on; `c` becomes the next
+  // byte, -1 at the end.
+  Status take_number_byte(int& c) {
+    number_.push_back(static_cast<char>(*p_));
+    ++p_;
+    return next_byte(c);
+  }
+
+  // One or more digits, as a fraction or an exponent needs.
+  Status take_digits(int& c) {
+    if (c < 0) return fault_after_byte(kEofInValue);
+    if (!is_digit(c)) return fault_at_byte(kInvalidNumber);
+    while (is_digit(c)) VK_TRY(take_number_byte(c));
+    return Status();
+  }
+
+  // Moves p_ to the first byte that is no plain string byte, or to end_.
+  // Eight bytes at a time where eight remain: each byte's top bit flags a
+  // quote, a backslash, a control character or a non-ASCII byte. A borrow
+  // can only flag bytes above a true match, so the lowest flag is exact
+  // (the lowest address, on the little-endian targets we build for).
+  void skip_plain_string_bytes() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (end_ - p_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p_, sizeof word);
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t backslash = word ^ (kOnes * '\\');
+      const std::uint64_t stops = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                  ((word - kOnes * 0x20) & ~word) | word;
+      const std::uint64_t flags = stops & kHighBits;
+      if (flags != 0) {
+        p_ += __builtin_ctzll(flags) / 8;
+        return;
+      }
+      p_ += 8;
+    }
+    while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
+  }
+
+  // Just past the opening quote: decodes the string, up to and past the
+  // closing quote, and adds it to the tree. Most strings are plain and end
+  // within the buffer; they go to the tree straight from it.
+  Status read_string() {
+    const unsigned char* const start = p_;
+    skip_plain_string_bytes();
+    const std::size_t plain = static_cast<std::size_t>(p_ - start);
+    if (p_ != end_ && *p_ == '"') {
+      ++p_;
+      builder_.add_string(std::string_view(reinterpret_cast<const char*>(start), plain));
+      return Status();
+    }
+    text_.assign(reinterpret_cast<const char*>(start), plain);
+    VK_TRY(decode_string_rest(text_));
+    builder_.add_string(text_);
+    return Status();
+  }
+
+  // Appends the decoded rest of a string to `out`, at the byte that ended its
+  // first plain run.
+  Status decode_string_rest(std::string& out) {
+    for (;;) {
+      const unsigned char* const run = p_;
+      skip_plain_string_bytes();
+      out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+      if (p_ == end_) {
+        VK_TRY(refill());
+        if (p_ == end_) return fault_after_byte(kEofInString);
+        continue;
+      }
+      const unsigned char c = *p_;
+      if (c == '"') {
+        ++p_;
+        return Status();
+      }
+      if (c == '\\') {
+        ++p_;
+        VK_TRY(read_escape(out));
+      } else if (c < 0x20) {
+        return fault_at_byte("control character (\\u0000-\\u001F) found while parsing a string");
+      } else {
+        VK_TRY(copy_utf8_sequence(out));
+      }
+    }
+  }
+
+  // Checks one multi-byte sequence at its lead byte against the well-formed
+  // ranges of UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+  Status copy_utf8_sequence(std::string& out) {
+    const unsigned char lead = *p_;
+    int continuation_count;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      continuation_count = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      continuation_count = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      continuation_count = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return fault_at_byte(kInvalidUtf8);
+    }
+    out.push_back(static_cast<char>(lead));
+    ++p_;
+    for (int i = 0; i < continuation_count; ++i) {
+      int c;
+      VK_TRY(next_byte(c));
+      if (c < 0) return fault_after_byte(kEofInString);
+      if (c < low || c > high) return fault_at_byte(kInvalidUtf8);
+      out.push_back(static_cast<char>(c));
+      ++p_;
+      low = 0x80;
+      high = 0xBF;
+    }
+    return Status();
+  }
+
+  // Just past a backslash.
+  Status read_escape(std::string& out) {
+    int c;
+    VK_TRY(next_byte(c));
+    if (c < 0) return fault_after_byte(kEofInString);
+    char decoded;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        decoded = static_cast<char>(c);
+        break;
+      case 'b':
+        decoded = '\b';
+        break;
+      case 'f':
+        decoded = '\f';
+        break;
+      case 'n':
+        decoded = '\n';
+        break;
+      case 'r':
+        decoded = '\r';
+        break;
+      case 't':
+        decoded = '\t';
+        break;
+      case 'u':
+        ++p_;
+        return read_unicode_escape(out);
+      default:
+        return fault_at_byte(kInvalidEscape);
+    }
+    out.push_back(decoded);
+    ++p_;
+    return Status();
+  }
+
+  // Just past "\u". A high surrogate must be followed at once by the escape
+  // of a low one; together they give one code point beyond U+FFFF.
+  Status read_unicode_escape(std::string& out) {
+    std::uint32_t unit;
+    VK_TRY(read_hex_unit(unit));
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fault_after_byte(kLoneSurrogate);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      for (const char expected : {'\\', 'u'}) {
+        int c;
+        VK_TRY(next_byte(c));
+        if (c < 0) return fault_after_byte(kEofInString);
+        if (c != expected) return fault_at_byte(kUnpairedHighSurrogate);
+        ++p_;
+      }
+      std::uint32_t low;
+      VK_TRY(read_hex_unit(low));
+      if (low < 0xDC00 || low > 0xDFFF) return fault_after_byte(kLoneSurrogate);
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, unit);
+    return Status();
+  }
+
+  Status read_hex_unit(std::uint32_t& unit) {
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      int c;
+      VK_TRY(next_byte(c));
+      if (c < 0) return fault_after_byte(kEofInString);
+      const int digit = hex_value(c);
+      if (digit < 0) return fault_at_byte(kInvalidEscape);
+      unit = unit << 4 | static_cast<std::uint32_t>(digit);
+      ++p_;
+    }
+    return Status();
+  }
+
+  ArtifactStream& stream_;
+  // The peeked bytes: view_ is their start, p_ the next unread one.
+  const unsigned char* view_ = nullptr;
+  const unsigned char* p_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  std::uint64_t view_offset_ = 0;  // artifact offset of view_
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;  // artifact offset of the current line's first byte
+  JsonTreeBuilder builder_;
+  std::string number_;  // the bytes of a number read byte by byte
+  std::string text_;    // a string that needs decoding or spans refills
+};
+
+}  // namespace
+
+Result<JsonDocument> read_json_document(ArtifactStream stream) {
+  Result<JsonDocument> document = JsonReader(stream).read();
+  stream.release();
+  return document;
+}
+
+}  // namespace vellumkite

@@ -1,0 +1,492 @@
+#include "graph/json_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "test_support.hpp"
+
+namespace vellumkite {
+namespace {
+
+using testing::stream_of;
+using testing::stream_shapes;
+
+// A value written out with its number kinds marked: u for non-negative
+// integers, n for negative ones, f for floats (17 significant digits), and
+// object members in the tree's key order.
+std::string describe(JsonValue value) {
+  char number[40];
+  switch (value.kind()) {
+    case JsonKind::Null:
+      return "null";
+    case JsonKind::Bool:
+      return value.boolean() ? "true" : "false";
+    case JsonKind::NonNegativeInteger:
+      return "u" + std::to_string(value.non_negative_integer());
+    case JsonKind::NegativeInteger:
+      return "n" + std::to_string(value.negative_integer());
+    case JsonKind::Float:
+      std::snprintf(number, sizeof number, "f%.17g", value.float_value());
+      return number;
+    case JsonKind::String:
+      return "'" + std::string(value.string()) + "'";
+    case JsonKind::Array: {
+      std::string out = "[";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        out += (i ? "," : "") + describe(value.element(i));
+      }
+      return out + "]";
+    }
+    case JsonKind::Object: {
+      std::string out = "{";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        out += (i ? "," : "") + std::string(value.member_key(i)) + ":" +
+               describe(value.member_value(i));
+      }
+      return out + "}";
+    }
+  }
+  return "?";
+}
+
+// The description of the document, or the failure's message.
+std::string read_described(const std::string& bytes,
+                           testing::StreamShape shape = stream_shapes()[0]) {
+  Result<JsonDocument> document = read_json_document(stream_of(bytes, shape));
+  if (!document.ok()) return "failure: " + document.failure().message;
+  return describe(document->root());
+}
+
+struct DocumentCase {
+  std::string bytes;
+  std::string expected;  // describe() of the root
+};
+
+void expect_documents(const std::vector<DocumentCase>& cases) {
+  for (const DocumentCase& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(read_described(c.bytes), c.expected);
+  }
+}
+
+// Numbers are scanned in place when they end within the buffer and byte by
+// byte when they reach its end: read each alone and inside an array, through
+// buffers of every shape.
+TEST(JsonReader, GivesNumbersTheKindTheirSpellingFixes) {
+  const std::vector<DocumentCase> cases = {
+      {"0", "u0"},
+      {"7", "u7"},
+      {"9999999999999999999", "u9999999999999999999"},
+      {"18446744073709551615", "u18446744073709551615"},
+      {"18446744073709551616", "f1.8446744073709552e+19"},
+      {"100000000000000000000", "f1e+20"},
+      {"-1", "n-1"},
+      {"-9223372036854775808", "n-9223372036854775808"},
+      {"-9223372036854775809", "f-9.2233720368547758e+18"},
+      {"-18446744073709551616", "f-1.8446744073709552e+19"},
+      {"-0", "f-0"},
+      {"-0.0", "f-0"},
+      {"0.0", "f0"},
+      {"1.0", "f1"},
+      {"1e3", "f1000"},
+      {"1E+2", "f100"},
+      {"25e-1", "f2.5"},
+      {"0.1", "f0.10000000000000001"},
+      {"123456789012345678901234567890", "f1.2345678901234568e+29"},
+      {"1.7976931348623157e308", "f1.7976931348623157e+308"},
+      {"4.9406564584124654e-324", "f4.9406564584124654e-324"},
+      // Underflow is no error: the nearest binary64 is a zero.
+      {"1e-400", "f0"},
+      {"-1e-400", "f-0"},
+  };
+  for (const DocumentCase& c : cases) {
+    for (const testing::StreamShape shape : stream_shapes()) {
+      SCOPED_TRACE(c.bytes + " read in pieces of " + std::to_string(shape.chunk) +
+                   " through a buffer of " + std::to_string(shape.buffer));
+      EXPECT_EQ(read_described(c.bytes, shape), c.expected);
+      EXPECT_EQ(read_described("[" + c.bytes + "," + c.bytes + "]", shape),
+                "[" + c.expected + "," + c.expected + "]");
+    }
+  }
+}
+
+TEST(JsonReader, DecodesStringsEscapesAndSurrogatePairs) {
+  expect_documents({
+      {"\"\"", "''"},
+      {"\"plain text\"", "'plain text'"},
+      {R"("\"\\\/\b\f\n\r\t")", "'\"\\/\b\f\n\r\t'"},
+      {R"("\u0041\u00e9\u20AC")", "'A\xC3\xA9\xE2\x82\xAC'"},
+      {R"("\uD834\uDD1E")", "'\xF0\x9D\x84\x9E'"},
+      {R"("\udbff\udfff")", "'\xF4\x8F\xBF\xBF'"},
+      {R"("\u0000")", std::string("'\0'", 3)},
+      {"\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF \x7F\"",
+       "'caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF \x7F'"},
+      {" \t\r\n[ true , false , null ] \r\n\t ", "[true,false,null]"},
+      {"{}", "{}"},
+      {"[]", "[]"},
+      {"[[],{}]", "[[],{}]"},
+  });
+}
+
+// Strings are scanned in blocks of eight bytes: put each kind of byte that
+// ends a plain run at every offset of a block.
+TEST(JsonReader, FindsTheEndOfEveryPlainRun) {
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::string before(offset, 'a');
+    const std::string after(11, 'z');
+    const std::string column = std::to_string(offset + 2);
+    EXPECT_EQ(read_described("\"" + before + "\""), "'" + before + "'");
+    EXPECT_EQ(read_described("\"" + before + "\\t" + after + "\""),
+              "'" + before + "\t" + after + "'");
+    EXPECT_EQ(read_described("\"" + before + "\xC3\xA9" + after + "\""),
+              "'" + before + "\xC3\xA9" + after + "'");
+    EXPECT_EQ(read_described("\"" + before + "\x7F" + after + "\""),
+              "'" + before + "\x7F" + after + "'");
+    EXPECT_EQ(read_described("\"" + before + "\x1F" + after + "\""),
+              "failure: control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+              "column " +
+                  column);
+    EXPECT_EQ(read_described("\"" + before + "\xFF" + after + "\""),
+              "failure: invalid unicode code point at line 1 column " + column);
+    EXPECT_EQ(read_described("\"" + before + "\" " + after),
+              "failure: trailing characters at line 1 column " + std::to_string(offset + 4));
+  }
+}
+
+struct FaultCase {
+  std::string bytes;
+  std::string message;
+};
+
+TEST(JsonReader, ReportsEachFaultWithItsLineAndColumn) {
+  const std::vector<FaultCase> cases = {
+      // The artifact ends.
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {" \n\n", "EOF while parsing a value at line 3 column 0"},
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\":1,\n", "EOF while parsing an object at line 2 column 0"},
+      {"\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"\"\\", "EOF while parsing a string at line 1 column 2"},
+      {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
+      {"\"\\uD800\\", "EOF while parsing a string at line 1 column 8"},
+      {"\"\xE2\x82", "EOF while parsing a string at line 1 column 3"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"-", "EOF while parsing a value at line 1 column 1"},
+      {"1.", "EOF while parsing a value at line 1 column 2"},
+      {"1e+", "EOF while parsing a value at line 1 column 3"},
+      // A byte-order mark is no whitespace.
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"]", "expected value at line 1 column 1"},
+      {"True", "expected value at line 1 column 1"},
+      {"[+1]", "expected value at line 1 column 2"},
+      {".5", "expected value at line 1 column 1"},
+      {"[,1]", "expected value at line 1 column 2"},
+      {"[1,,2]", "expected value at line 1 column 4"},
+      {"{\"a\":}", "expected value at line 1 column 6"},
+      {"'a'", "expected value at line 1 column 1"},
+      {"[tru]", "expected ident at line 1 column 5"},
+      {"nulx", "expected ident at line 1 column 4"},
+      {"fa1se", "expected ident at line 1 column 3"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\"}", "expected `:` at line 1 column 5"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"[1}", "expected `,` or `]` at line 1 column 3"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"{\"a\":1]", "expected `,` or `}` at line 1 column 7"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{,}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"[1,\n  ]", "trailing comma at line 2 column 3"},
+      // Numbers: no leading zeros, digits after "." and after the exponent.
+      {"01", "invalid number at line 1 column 2"},
+      {"-01", "invalid number at line 1 column 3"},
+      {"-a", "invalid number at line 1 column 2"},
+      {"[1.]", "invalid number at line 1 column 4"},
+      {"1.e5", "invalid number at line 1 column 3"},
+      {"1e+x", "invalid number at line 1 column 4"},
+      {"-", "EOF while parsing a value at line 1 column 1"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"[0, -1.5e309]", "number out of range at line 1 column 12"},
+      {"1" + std::string(309, '0'), "number out of range at line 1 column 310"},
+      // Strings.
+      {"\"\\x\"", "invalid escape at line 1 column 3"},
+      {"\"\\U0041\"", "invalid escape at line 1 column 3"},
+      {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
+      {"\"\\uD800\\uZZZZ\"", "invalid escape at line 1 column 10"},
+      {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+      {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"\"\\uD800\\uD800\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"\"\\uD800\"", "unexpected end of hex escape at line 1 column 8"},
+      {"\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8"},
+      {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {std::string("\"\0\"", 3),
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+      // A line feed at fault still belongs to its line.
+      {"[\"a\nb\"]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xC0\xAF\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xC3\x28\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xE0\x80\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xF0\x8F\xBF\xBF\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xF5\x80\x80\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xE2\x82\"", "invalid unicode code point at line 1 column 4"},
+      // After the value only whitespace may follow.
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"nullx", "trailing characters at line 1 column 5"},
+      {"\"a\"\"b\"", "trailing characters at line 1 column 4"},
+      {"[]\n\n  ]", "trailing characters at line 3 column 3"},
+      {"{}\xEF\xBB\xBF", "trailing characters at line 1 column 3"},
+      // Columns count bytes, also those of a multi-byte character, and a
+      // carriage return is an ordinary byte of its line.
+      {"[\"\xC3\xA9\", x]", "expected value at line 1 column 8"},
+      {"[1,\r\n2,]", "trailing comma at line 2 column 3"},
+      {"{\n  \"a\": tru\n}", "expected ident at line 2 column 11"},
+  };
+  for (const FaultCase& c : cases) {
+    for (const testing::StreamShape shape : stream_shapes()) {
+      SCOPED_TRACE(c.bytes + " read in pieces of " + std::to_string(shape.chunk) +
+                   " through a buffer of " + std::to_string(shape.buffer));
+      Result<JsonDocument> document = read_json_document(stream_of(c.bytes, shape));
+      ASSERT_FALSE(document.ok());
+      EXPECT_EQ(document.failure().message, c.message);
+      EXPECT_EQ(document.failure().category, FailureCategory::Decode);
+    }
+  }
+}
+
+std::string nested_arrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string nested_objects(std::size_t depth) {
+  std::string bytes;
+  for (std::size_t i = 0; i < depth; ++i) bytes += "{\"k\":";
+  return bytes + "0" + std::string(depth, '}');
+}
+
+TEST(JsonReader, NestsAtMost127Levels) {
+  for (const std::string& bytes : {nested_arrays(127), nested_objects(127)}) {
+    SCOPED_TRACE(bytes.substr(0, 10));
+    Result<JsonDocument> document = read_json_document(stream_of(bytes));
+    ASSERT_TRUE(document.ok()) << document.failure().message;
+    JsonValue value = document->root();
+    std::size_t depth = 0;
+    while (value.kind() == JsonKind::Array || value.kind() == JsonKind::Object) {
+      ++depth;
+      if (value.size() == 0) break;
+      value = value.kind() == JsonKind::Array ? value.element(0) : value.member_value(0);
+    }
+    EXPECT_EQ(depth, kJsonDepthLimit);
+  }
+  // The opening bracket of the 128th level is at fault, wherever it comes.
+  const std::vector<FaultCase> cases = {
+      {nested_arrays(128), "recursion limit exceeded at line 1 column 128"},
+      {nested_objects(128), "recursion limit exceeded at line 1 column 636"},
+      {"[" + nested_objects(127) + "]", "recursion limit exceeded at line 1 column 632"},
+      {"[[]," + nested_arrays(127) + "]", "recursion limit exceeded at line 1 column 131"},
+      {std::string(1000000, '['), "recursion limit exceeded at line 1 column 128"},
+      {nested_arrays(1000000), "recursion limit exceeded at line 1 column 128"},
+      {nested_objects(1000000), "recursion limit exceeded at line 1 column 636"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 10));
+    Result<JsonDocument> document = read_json_document(stream_of(c.bytes));
+    ASSERT_FALSE(document.ok());
+    EXPECT_EQ(document.failure().message, c.message);
+    EXPECT_EQ(document.failure().category, FailureCategory::Decode);
+  }
+}
+
+// Nodes and string bytes are kept in blocks that must never move: fill
+// several, with values larger than a block and small ones after them.
+TEST(JsonReader, KeepsValuesThatOutgrowABlock) {
+  constexpr std::size_t kElements = 1200000;
+  const std::string long_text(100000, 'x');
+  std::string bytes = "{\"long\":\"" + long_text + "\",\"many\":[";
+  for (std::size_t i = 0; i < kElements; ++i) bytes += i % 2 ? "1," : "[2],";
+  bytes += "{\"a\":\"b\"}],\"after\":\"" + long_text + "y\"}";
+  Result<JsonDocument> document = read_json_document(stream_of(bytes));
+  ASSERT_TRUE(document.ok()) << document.failure().message;
+  const JsonValue root = document->root();
+  EXPECT_EQ(root.member_or_null("long").string(), long_text);
+  EXPECT_EQ(root.member_or_null("after").string(), long_text + "y");
+  const JsonValue many = root.member_or_null("many");
+  ASSERT_EQ(many.size(), kElements + 1);
+  EXPECT_EQ(describe(many.element(0)), "[u2]");
+  EXPECT_EQ(describe(many.element(kElements - 1)), "u1");
+  EXPECT_EQ(describe(many.element(kElements)), "{a:'b'}");
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < kElements; i += 2)
+    total += many.element(i).element(0).non_negative_integer();
+  EXPECT_EQ(total, kElements);
+}
+
+TEST(JsonValue, KeepsTheLaterMemberOfARepeatedKey) {
+  expect_documents({
+      {R"({"a":1,"b":2,"a":3})", "{a:u3,b:u2}"},
+      {R"({"a":1,"a":2,"a":3})", "{a:u3}"},
+      {R"({"a":[1,2],"a":{"x":null}})", "{a:{x:null}}"},
+      {R"({"a":{"x":1,"x":2},"b":[{"y":1,"y":true}]})", "{a:{x:u2},b:[{y:true}]}"},
+      {R"({"z":1,"y":2,"x":3,"y":4})", "{x:u3,y:u4,z:u1}"},
+  });
+}
+
+TEST(JsonValue, LooksUpMembersStrictlyOrLeniently) {
+  Result<JsonDocument> read = read_json_document(
+      stream_of(R"({"nodes":[{"node":1}],"": "empty","z":0,"n":null,"\u00e9":1,"é2":2})"));
+  ASSERT_TRUE(read.ok()) << read.failure().message;
+  JsonDocument document = std::move(*read);
+  const JsonValue root = document.root();
+  // Keys are in byte order, so a key that starts with a non-ASCII byte
+  // comes after every ASCII one.
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < root.size(); ++i) keys.emplace_back(root.member_key(i));
+  const std::string e_acute = "\xC3\xA9";
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "n", "nodes", "z", e_acute, e_acute + "2"}));
+
+  ASSERT_TRUE(root.member("nodes").has_value());
+  EXPECT_EQ(describe(*root.member("nodes")), "[{node:u1}]");
+  EXPECT_EQ(describe(*root.member("")), "'empty'");
+  EXPECT_EQ(describe(*root.member(e_acute)), "u1");
+  // A member whose value is null is present; a missing one is not.
+  ASSERT_TRUE(root.member("n").has_value());
+  EXPECT_TRUE(root.member("n")->is_null());
+  EXPECT_FALSE(root.member("missing").has_value());
+  EXPECT_FALSE(root.member("node").has_value());
+  EXPECT_TRUE(root.member_or_null("missing").is_null());
+  EXPECT_EQ(describe(root.member_or_null("z")), "u0");
+
+  // Anything but an object has no members.
+  const JsonValue nodes = root.member_or_null("nodes");
+  EXPECT_FALSE(nodes.member("node").has_value());
+  EXPECT_TRUE(nodes.member_or_null("node").is_null());
+  EXPECT_TRUE(root.member_or_null("z").member_or_null("node").is_null());
+  EXPECT_EQ(describe(nodes.element(0).member_or_null("node")), "u1");
+
+  // Handles stay valid when their document moves.
+  JsonDocument moved = std::move(document);
+  EXPECT_EQ(describe(nodes), "[{node:u1}]");
+}
+
+TEST(JsonValue, FindsEveryMemberOfALargeUnorderedObject) {
+  constexpr int kMembers = 2000;
+  std::string bytes = "{";
+  for (int i = kMembers - 1; i >= 0; --i) {
+    bytes += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  }
+  bytes += "\"key7\":\"again\"}";
+  Result<JsonDocument> document = read_json_document(stream_of(bytes));
+  ASSERT_TRUE(document.ok()) << document.failure().message;
+  const JsonValue root = document->root();
+  EXPECT_EQ(root.size(), static_cast<std::size_t>(kMembers));
+  for (int i = 0; i < kMembers; ++i) {
+    SCOPED_TRACE(i);
+    const std::optional<JsonValue> value = root.member("key" + std::to_string(i));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(describe(*value), i == 7 ? "'again'" : "u" + std::to_string(i));
+  }
+  for (std::size_t i = 1; i < root.size(); ++i)
+    EXPECT_LT(root.member_key(i - 1), root.member_key(i));
+  EXPECT_FALSE(root.member("key").has_value());
+  EXPECT_FALSE(root.member("key20000").has_value());
+}
+
+// A document of the shape the HIF decoder reads, with strings, escapes and
+// multi-byte characters at every offset relative to the buffer's refills.
+std::string hif_like_document(int incidences) {
+  std::string bytes = "{\"network-type\": \"undirected\",\n \"incidences\": [\n";
+  for (int i = 0; i < incidences; ++i) {
+    bytes += "  {\"node\": " + std::to_string(i % 17) + ", \"edge\": \"e" + std::to_string(i) +
+             "\\u00e9\xE2\x82\xAC\", \"weight\": " + std::to_string(i) + ".25e-1, \"attrs\": {" +
+             "\"k\\n\": [-" + std::to_string(i) + ", true, null]}}";
+    bytes += i + 1 < incidences ? ",\n" : "\n";
+  }
+  return bytes + "]}";
+}
+
+TEST(JsonReader, ReadsTheSameTreeWhateverTheBufferRefills) {
+  const std::string bytes = hif_like_document(300);
+  Result<JsonDocument> document = read_json_document(stream_of(bytes));
+  ASSERT_TRUE(document.ok()) << document.failure().message;
+  const JsonValue incidences = document->root().member_or_null("incidences");
+  ASSERT_EQ(incidences.size(), 300u);
+  EXPECT_EQ(describe(incidences.element(299)),
+            "{attrs:{k\n:[n-299,true,null]},edge:'e299\xC3\xA9\xE2\x82\xAC',node:u10,"
+            "weight:f29.925000000000001}");
+  const std::string expected = describe(document->root());
+  for (const testing::StreamShape shape : stream_shapes()) {
+    SCOPED_TRACE(std::to_string(shape.chunk) + "/" + std::to_string(shape.buffer));
+    EXPECT_EQ(read_described(bytes, shape), expected);
+  }
+  // Only the very last byte is wrong, on line 303.
+  const std::string cut = bytes.substr(0, bytes.size() - 1) + "]";
+  for (const testing::StreamShape shape : stream_shapes()) {
+    SCOPED_TRACE(std::to_string(shape.chunk) + "/" + std::to_string(shape.buffer));
+    EXPECT_EQ(read_described(cut, shape), "failure: expected `,` or `}` at line 303 column 2");
+  }
+}
+
+TEST(JsonReader, PassesStreamFailuresThroughAndReleasesTheStream) {
+  for (const std::string& bytes : std::vector<std::string>{"", "[1, 2", "{\"a\": \"tex"}) {
+    SCOPED_TRACE(bytes);
+    Result<JsonDocument> document = read_json_document(testing::failing_stream(bytes));
+    ASSERT_FALSE(document.ok());
+    EXPECT_EQ(document.failure().message, "truncated input");
+    EXPECT_EQ(document.failure().category, FailureCategory::Io);
+    EXPECT_TRUE(document.failure().io_error.has_value());
+  }
+  for (const std::string& bytes :
+       std::vector<std::string>{"{\"a\": [1, 2]} ", "{\"a\": [1, 2]} x", "[1, 2"}) {
+    SCOPED_TRACE(bytes);
+    int released = 0;
+    (void)read_json_document(testing::watched_stream(bytes, [&] { ++released; }));
+    EXPECT_EQ(released, 1);
+  }
+}
+
+// The public HIF standard's samples: compliant or not for HIF, every one is
+// a well-formed JSON object.
+TEST(JsonReader, ReadsTheHifStandardSamples) {
+  const std::filesystem::path root =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "hif";
+  std::size_t samples = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".json") continue;
+    SCOPED_TRACE(entry.path().string());
+    ++samples;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    Result<JsonDocument> document = read_json_document(stream_of(contents.str()));
+    ASSERT_TRUE(document.ok()) << document.failure().message;
+    const JsonValue value = document->root();
+    EXPECT_EQ(value.kind(), JsonKind::Object);
+    if (entry.path().filename() != "empty.json") {
+      EXPECT_EQ(value.member_or_null("incidences").kind(), JsonKind::Array);
+    }
+  }
+  EXPECT_GT(samples, 0u);
+}
+
+}  // namespace
+}  // namespace vellumkite
