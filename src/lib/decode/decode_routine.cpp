@@ -29,6 +29,8 @@ constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
 constexpr DispatchRow kDispatchTable[] = {
     {"delimited-text", 1, kAnyCount, run_delimited_text_entry},
     {"delimited-text-v3", 1, kAnyCount, run_delimited_text_v3_entry},
+    {"libsvm", 1, kAnyCount, run_libsvm_entry},
+    {"libsvm-split", 2, 2, run_libsvm_split_entry},
     {"graph-tables", 2, 2, run_graph_tables_entry},
 };
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "token_scan.hpp"
-#include "vellumkite/record_reader.hpp"
+#include "decode/record_reader.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {

@@ -1,0 +1,52 @@
+// The request entries of the LIBSVM decoders: one artifact, or a training and
+// a test artifact read with one recipe.
+#include "decode/decoder_entries.hpp"
+#include "decode/option_readers.hpp"
+#include "r_edge/interrupt_poll.hpp"
+#include "vellumkite/artifact_stream.hpp"
+#include "vellumkite/libsvm_decoder.hpp"
+
+namespace vellumkite::r {
+
+namespace {
+
+// Read in the order label type, feature count, target name. What the values
+// must be (a nonzero width, a usable target name) is the decoder's check.
+Result<LibsvmRecipe> read_libsvm_recipe(SEXP options) {
+  LibsvmRecipe recipe;
+  VK_ASSIGN_OR_RETURN(SEXP label_field, get_field(options, "label_type"));
+  VK_ASSIGN_OR_RETURN(std::string label_type, read_string(label_field));
+  if (label_type == "float64") {
+    recipe.label_type = LogicalType::Float64;
+  } else if (label_type == "int64") {
+    recipe.label_type = LogicalType::Int64;
+  } else {
+    return Failure::integrity("unsupported label type");
+  }
+  VK_ASSIGN_OR_RETURN(recipe.feature_count, read_dimension(options, "feature_count"));
+  VK_ASSIGN_OR_RETURN(SEXP target_field, get_field(options, "target_name"));
+  VK_ASSIGN_OR_RETURN(recipe.target_name, read_string(target_field));
+  return recipe;
+}
+
+}  // namespace
+
+DecodedComponents run_libsvm_entry(const DecodeInputs& inputs) {
+  VK_ASSIGN_OR_RETURN(ArtifactStream stream,
+                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+  VK_ASSIGN_OR_RETURN(LibsvmRecipe recipe, read_libsvm_recipe(inputs.options));
+  return decode_libsvm(std::move(stream), recipe, r_interrupt_poll());
+}
+
+DecodedComponents run_libsvm_split_entry(const DecodeInputs& inputs) {
+  // Both artifacts are opened before the recipe is read, so a missing test
+  // file is reported ahead of a bad option.
+  VK_ASSIGN_OR_RETURN(ArtifactStream train,
+                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+  VK_ASSIGN_OR_RETURN(ArtifactStream test,
+                      open_artifact(inputs.paths[1], inputs.compressions[1]));
+  VK_ASSIGN_OR_RETURN(LibsvmRecipe recipe, read_libsvm_recipe(inputs.options));
+  return decode_libsvm_split(std::move(train), std::move(test), recipe, r_interrupt_poll());
+}
+
+}  // namespace vellumkite::r
