@@ -25,10 +25,11 @@
 #' @section What this build does:
 #' * [vk_decode()] decodes delimited text (CSV, TSV, semicolon-separated),
 #'   plain or compressed with gzip or bzip2, with the decoders
-#'   `"delimited-text"` and `"delimited-text-v3"`, and graphs given as a node
-#'   table and an edge table (`"graph-tables"`). The decoders `"libsvm"`,
-#'   `"libsvm-split"` and `"hif"` are known names but are not in this build
-#'   yet: they answer `"unsupported decoder or inputs"`.
+#'   `"delimited-text"` and `"delimited-text-v3"`, LIBSVM feature files
+#'   alone or as a training/test pair (`"libsvm"`, `"libsvm-split"`), and
+#'   graphs given as a node table and an edge table (`"graph-tables"`). The
+#'   decoder `"hif"` is a known name but is not in this build yet: it answers
+#'   `"unsupported decoder or inputs"`.
 #' * Decoded data comes back as a list of *logical components*, typed
 #'   vectors with one validity flag per value (see
 #'   [vellumkite_logical_component]).
@@ -122,14 +123,15 @@
 #' @usage vk_decode(decoder, paths, compressions, options, hash)
 #'
 #' @param decoder The decoder name, a single string, compared exactly (no
-#'   case folding): `"delimited-text"`, `"delimited-text-v3"` or
-#'   `"graph-tables"` in this build.
+#'   case folding): `"delimited-text"`, `"delimited-text-v3"`, `"libsvm"`,
+#'   `"libsvm-split"` or `"graph-tables"` in this build.
 #'   See the section *Decoders*.
 #' @param paths A character vector of artifact paths (a factor is read by its
 #'   labels). Relative paths resolve against the working directory. The
-#'   delimited-text decoders read the first path only; further paths are
-#'   accepted and never opened. `"graph-tables"` takes exactly two: the node
-#'   table, then the edge table.
+#'   delimited-text decoders and `"libsvm"` read the first path only; further
+#'   paths are accepted and never opened. `"libsvm-split"` takes exactly two
+#'   (training, then test), and so does `"graph-tables"` (the node table, then
+#'   the edge table).
 #' @param compressions A character vector with one compression name per path,
 #'   at the same position: `"none"`, `"gzip"` or `"bzip2"`. See the section
 #'   *Compressions*.
@@ -143,11 +145,13 @@
 #'
 #'   On success `category` and `message` are `NULL` and `value` is a list of
 #'   two elements:
-#'   * `components`: an unnamed list with one component per declared column,
-#'     in declared order. Each is a list of class
-#'     `"vellumkite_logical_component"` with the elements `name`, `kind`
-#'     (`"vector"`), `logical_type`, `values` and `valid`; see
-#'     [vellumkite_logical_component] for the R type of each.
+#'   * `components`: an unnamed list of components in the decoder's order:
+#'     for delimited text one per declared column, in declared order; the
+#'     sections of the other decoders say what theirs return. Each is a list
+#'     of class `"vellumkite_logical_component"` with the elements `name`,
+#'     `kind` (`"vector"`, or `"sparse_matrix"` for LIBSVM features),
+#'     `logical_type` and the values; see [vellumkite_logical_component] for
+#'     the R type of each element.
 #'   * `canonical_digest`: when `hash` is `TRUE`, one string of 64 lower-case
 #'     hexadecimal digits, the SHA-256 digest of the canonical encoding of the
 #'     components (the same as `vk_canonical(components, TRUE)$value`); when
@@ -176,12 +180,12 @@
 #' |-----------------------|----------------|---------------------------------------------------|
 #' | `"delimited-text"`    | 1 or more      | decodes delimited text with a header line (version 1) |
 #' | `"delimited-text-v3"` | 1 or more      | decodes delimited text with preamble lines and an optional header (version 3) |
-#' | `"libsvm"`            | 1 or more      | not yet: `"unsupported decoder or inputs"`        |
-#' | `"libsvm-split"`      | exactly 2      | not yet: `"unsupported decoder or inputs"`        |
+#' | `"libsvm"`            | 1 or more      | decodes a LIBSVM file into a sparse matrix and labels |
+#' | `"libsvm-split"`      | exactly 2      | decodes a training and a test LIBSVM file         |
 #' | `"hif"`               | exactly 1      | not yet: `"unsupported decoder or inputs"`        |
 #' | `"graph-tables"`      | exactly 2      | decodes a node table and an edge table as one graph |
 #'
-#' The three decoders that have not landed answer with the category
+#' The decoder that has not landed answers with the category
 #' `"unsupported-decoder"` and the message `"unsupported decoder or inputs"`;
 #' so does any other name (`"DELIMITED-TEXT"`, `"csv"`). Their
 #' sections will be added here when they land. Before the decoder is chosen,
@@ -344,6 +348,52 @@
 #' interrupt every 1024 rows; version 3 only before it opens the artifact and
 #' after the decoding.
 #'
+#' @section The LIBSVM recipe:
+#' `"libsvm"` and `"libsvm-split"` read LIBSVM files: one sample per line, a
+#' label followed by the sample's nonzero features as `index:value` pairs,
+#' with one-based indices. Their `options` hold three keys, read in this
+#' order, none with a default:
+#'
+#' * `label_type`: `"float64"` or `"int64"`, the type of the labels (any
+#'   other text fails with `"unsupported label type"`);
+#' * `feature_count`: a whole number, the number of feature columns, from 1
+#'   to 2^53 - 1;
+#' * `target_name`: a string, the name of the label component; neither empty
+#'   nor `"features"`.
+#'
+#' A feature count of 0, an empty target name or `"features"` fails with
+#' `"invalid LIBSVM recipe"` (category `"unsupported-decoder"`). The
+#' artifacts are opened before the recipe is read, so a missing file is
+#' reported first.
+#'
+#' The reader is strict. Tokens are separated by spaces or tabs, and
+#' trailing blanks are allowed; the label is read with the type's grammar
+#' below, with a leading plus allowed (`+1`). Every line must be a sample:
+#' an empty line or one that starts with a blank fails with
+#' `"LIBSVM records must be nonblank without leading whitespace"`. There are
+#' no comments and no `qid:` tokens. The failures, category `"decode"`:
+#' `"invalid LIBSVM label: "` followed by the token's message,
+#' `"invalid feature token"` (no colon), `"invalid feature index"` (empty,
+#' signed, leading zero, not digits), `"feature index is out of range"`
+#' (0, above `feature_count`, or more than 19 digits; indices are one-based,
+#' so a zero-based file fails here), `"duplicate feature index"` and
+#' `"feature indices must be strictly increasing"` (each index is compared
+#' with the one before it on its line), `"invalid feature value: "` followed
+#' by the token's message, and `"stored sparse zero is invalid"` (a value
+#' that is zero, also `-0.0` and `1e-400`).
+#'
+#' `"libsvm"` returns two components: `"features"`, a `"sparse_matrix"` of
+#' float64 values in compressed sparse row form with `rows` = the number of
+#' lines, `columns` = `feature_count`, zero-based `column_indices`, and
+#' `row_offsets` of length `rows + 1`; then the labels, a vector named
+#' `target_name`, all valid. A line with only a label is a row with no stored
+#' value. `"libsvm-split"` decodes both files with the one recipe and
+#' returns `"train_features"`, `"train_<target>"`, `"test_features"` and
+#' `"test_<target>"`; the training file is read whole before the test file,
+#' and a failure does not say which file it came from. Memory grows with the
+#' stored values and the lines, whatever `feature_count` says. The decoder
+#' checks for a user interrupt every 1024 lines.
+#'
 #' @section The graph-tables recipe:
 #' `"graph-tables"` reads a graph given as two delimited-text tables, the node
 #' table (first path) and the edge table (second path). Its `options` hold
@@ -451,6 +501,18 @@
 #' strict$missing_values <- NULL
 #' vk_decode("delimited-text", stations, "none", strict, FALSE)$message
 #'
+#' # A LIBSVM file: a sparse feature matrix and its labels.
+#' svm <- system.file("extdata", "sample.svm", package = "vellumkite")
+#' svm_recipe <- list(label_type = "float64", feature_count = 10, target_name = "y")
+#' sparse <- vk_decode("libsvm", svm, "none", svm_recipe, FALSE)$value$components
+#' str(sparse[[1]][c("rows", "columns", "row_offsets", "column_indices", "values")])
+#' sparse[[2]]$values
+#'
+#' # A training and a test file with one recipe.
+#' svm_test <- system.file("extdata", "sample-test.svm", package = "vellumkite")
+#' split <- vk_decode("libsvm-split", c(svm, svm_test), c("none", "none"), svm_recipe, FALSE)
+#' vapply(split$value$components, `[[`, "", "name")
+#'
 #' # A graph: a node table and an edge table, checked as one.
 #' nodes <- system.file("extdata", "graph-nodes.csv", package = "vellumkite")
 #' edges <- system.file("extdata", "graph-edges.csv", package = "vellumkite")
@@ -468,8 +530,8 @@
 #' decoded <- vk_decode("graph-tables", c(nodes, edges), c("none", "none"), graph, FALSE)
 #' vapply(decoded$value$components, `[[`, "", "name")
 #'
-#' # Decoders that are not in this build yet.
-#' vk_decode("libsvm", stations, "none", list(), FALSE)$category
+#' # A decoder that is not in this build yet.
+#' vk_decode("hif", stations, "none", list(), FALSE)$category
 #' @name vk_decode
 #' @export vk_decode
 NULL

@@ -8,15 +8,16 @@ vk_decode(decoder, paths, compressions, options, hash)
 }
 \arguments{
 \item{decoder}{The decoder name, a single string, compared exactly (no
-case folding): \code{"delimited-text"}, \code{"delimited-text-v3"} or
-\code{"graph-tables"} in this build.
+case folding): \code{"delimited-text"}, \code{"delimited-text-v3"}, \code{"libsvm"},
+\code{"libsvm-split"} or \code{"graph-tables"} in this build.
 See the section \emph{Decoders}.}
 
 \item{paths}{A character vector of artifact paths (a factor is read by its
 labels). Relative paths resolve against the working directory. The
-delimited-text decoders read the first path only; further paths are
-accepted and never opened. \code{"graph-tables"} takes exactly two: the node
-table, then the edge table.}
+delimited-text decoders and \code{"libsvm"} read the first path only; further
+paths are accepted and never opened. \code{"libsvm-split"} takes exactly two
+(training, then test), and so does \code{"graph-tables"} (the node table, then
+the edge table).}
 
 \item{compressions}{A character vector with one compression name per path,
 at the same position: \code{"none"}, \code{"gzip"} or \code{"bzip2"}. See the section
@@ -35,11 +36,13 @@ An envelope \code{list(value, category, message)} (see
 On success \code{category} and \code{message} are \code{NULL} and \code{value} is a list of
 two elements:
 \itemize{
-\item \code{components}: an unnamed list with one component per declared column,
-in declared order. Each is a list of class
-\code{"vellumkite_logical_component"} with the elements \code{name}, \code{kind}
-(\code{"vector"}), \code{logical_type}, \code{values} and \code{valid}; see
-\link{vellumkite_logical_component} for the R type of each.
+\item \code{components}: an unnamed list of components in the decoder's order:
+for delimited text one per declared column, in declared order; the
+sections of the other decoders say what theirs return. Each is a list
+of class \code{"vellumkite_logical_component"} with the elements \code{name},
+\code{kind} (\code{"vector"}, or \code{"sparse_matrix"} for LIBSVM features),
+\code{logical_type} and the values; see \link{vellumkite_logical_component} for
+the R type of each element.
 \item \code{canonical_digest}: when \code{hash} is \code{TRUE}, one string of 64 lower-case
 hexadecimal digits, the SHA-256 digest of the canonical encoding of the
 components (the same as \code{vk_canonical(components, TRUE)$value}); when
@@ -78,14 +81,14 @@ ever returned.
    \code{decoder} \tab Paths \tab In this build \cr
    \code{"delimited-text"} \tab 1 or more \tab decodes delimited text with a header line (version 1) \cr
    \code{"delimited-text-v3"} \tab 1 or more \tab decodes delimited text with preamble lines and an optional header (version 3) \cr
-   \code{"libsvm"} \tab 1 or more \tab not yet: \code{"unsupported decoder or inputs"} \cr
-   \code{"libsvm-split"} \tab exactly 2 \tab not yet: \code{"unsupported decoder or inputs"} \cr
+   \code{"libsvm"} \tab 1 or more \tab decodes a LIBSVM file into a sparse matrix and labels \cr
+   \code{"libsvm-split"} \tab exactly 2 \tab decodes a training and a test LIBSVM file \cr
    \code{"hif"} \tab exactly 1 \tab not yet: \code{"unsupported decoder or inputs"} \cr
    \code{"graph-tables"} \tab exactly 2 \tab decodes a node table and an edge table as one graph \cr
 }
 
 
-The three decoders that have not landed answer with the category
+The decoder that has not landed answers with the category
 \code{"unsupported-decoder"} and the message \code{"unsupported decoder or inputs"};
 so does any other name (\code{"DELIMITED-TEXT"}, \code{"csv"}). Their
 sections will be added here when they land. Before the decoder is chosen,
@@ -267,6 +270,55 @@ interrupt every 1024 rows; version 3 only before it opens the artifact and
 after the decoding.
 }
 
+\section{The LIBSVM recipe}{
+
+\code{"libsvm"} and \code{"libsvm-split"} read LIBSVM files: one sample per line, a
+label followed by the sample's nonzero features as \code{index:value} pairs,
+with one-based indices. Their \code{options} hold three keys, read in this
+order, none with a default:
+\itemize{
+\item \code{label_type}: \code{"float64"} or \code{"int64"}, the type of the labels (any
+other text fails with \code{"unsupported label type"});
+\item \code{feature_count}: a whole number, the number of feature columns, from 1
+to 2^53 - 1;
+\item \code{target_name}: a string, the name of the label component; neither empty
+nor \code{"features"}.
+}
+
+A feature count of 0, an empty target name or \code{"features"} fails with
+\code{"invalid LIBSVM recipe"} (category \code{"unsupported-decoder"}). The
+artifacts are opened before the recipe is read, so a missing file is
+reported first.
+
+The reader is strict. Tokens are separated by spaces or tabs, and
+trailing blanks are allowed; the label is read with the type's grammar
+below, with a leading plus allowed (\code{+1}). Every line must be a sample:
+an empty line or one that starts with a blank fails with
+\code{"LIBSVM records must be nonblank without leading whitespace"}. There are
+no comments and no \verb{qid:} tokens. The failures, category \code{"decode"}:
+\code{"invalid LIBSVM label: "} followed by the token's message,
+\code{"invalid feature token"} (no colon), \code{"invalid feature index"} (empty,
+signed, leading zero, not digits), \code{"feature index is out of range"}
+(0, above \code{feature_count}, or more than 19 digits; indices are one-based,
+so a zero-based file fails here), \code{"duplicate feature index"} and
+\code{"feature indices must be strictly increasing"} (each index is compared
+with the one before it on its line), \code{"invalid feature value: "} followed
+by the token's message, and \code{"stored sparse zero is invalid"} (a value
+that is zero, also \code{-0.0} and \code{1e-400}).
+
+\code{"libsvm"} returns two components: \code{"features"}, a \code{"sparse_matrix"} of
+float64 values in compressed sparse row form with \code{rows} = the number of
+lines, \code{columns} = \code{feature_count}, zero-based \code{column_indices}, and
+\code{row_offsets} of length \code{rows + 1}; then the labels, a vector named
+\code{target_name}, all valid. A line with only a label is a row with no stored
+value. \code{"libsvm-split"} decodes both files with the one recipe and
+returns \code{"train_features"}, \code{"train_<target>"}, \code{"test_features"} and
+\code{"test_<target>"}; the training file is read whole before the test file,
+and a failure does not say which file it came from. Memory grows with the
+stored values and the lines, whatever \code{feature_count} says. The decoder
+checks for a user interrupt every 1024 lines.
+}
+
 \section{The graph-tables recipe}{
 
 \code{"graph-tables"} reads a graph given as two delimited-text tables, the node
@@ -376,6 +428,18 @@ str(vk_decode("delimited-text", stations, "none", strict, FALSE))
 strict$missing_values <- NULL
 vk_decode("delimited-text", stations, "none", strict, FALSE)$message
 
+# A LIBSVM file: a sparse feature matrix and its labels.
+svm <- system.file("extdata", "sample.svm", package = "vellumkite")
+svm_recipe <- list(label_type = "float64", feature_count = 10, target_name = "y")
+sparse <- vk_decode("libsvm", svm, "none", svm_recipe, FALSE)$value$components
+str(sparse[[1]][c("rows", "columns", "row_offsets", "column_indices", "values")])
+sparse[[2]]$values
+
+# A training and a test file with one recipe.
+svm_test <- system.file("extdata", "sample-test.svm", package = "vellumkite")
+split <- vk_decode("libsvm-split", c(svm, svm_test), c("none", "none"), svm_recipe, FALSE)
+vapply(split$value$components, `[[`, "", "name")
+
 # A graph: a node table and an edge table, checked as one.
 nodes <- system.file("extdata", "graph-nodes.csv", package = "vellumkite")
 edges <- system.file("extdata", "graph-edges.csv", package = "vellumkite")
@@ -393,8 +457,8 @@ graph <- list(
 decoded <- vk_decode("graph-tables", c(nodes, edges), c("none", "none"), graph, FALSE)
 vapply(decoded$value$components, `[[`, "", "name")
 
-# Decoders that are not in this build yet.
-vk_decode("libsvm", stations, "none", list(), FALSE)$category
+# A decoder that is not in this build yet.
+vk_decode("hif", stations, "none", list(), FALSE)$category
 }
 \seealso{
 \link{vellumkite_logical_component} for the form of the components,
