@@ -46,3 +46,41 @@ strict <- recipe
 strict$columns[[3]]$type <- "bool"
 failed <- vk_decode("delimited-text", file.path(data_dir, "stations.csv"), "none", strict, FALSE)
 cat("[", failed$category, "] ", failed$message, "\n", sep = "")
+
+rule("A LIBSVM file: sparse features and labels")
+svm_recipe <- list(label_type = "float64", feature_count = 10, target_name = "label")
+for (artifact in list(c("sample.svm", "none"), c("sample.svm.gz", "gzip"))) {
+  result <- vk_decode("libsvm", file.path(data_dir, artifact[1]), artifact[2], svm_recipe, TRUE)
+  if (!is.null(result$category)) stop(result$message)
+  cat(sprintf("%s (%s): canonical digest %s\n", artifact[1], artifact[2],
+              result$value$canonical_digest))
+}
+features <- result$value$components[[1]]
+cat(sprintf("  %d rows x %d columns, %d stored values; row offsets %s\n", features$rows,
+            features$columns, length(features$values), paste(features$row_offsets, collapse = " ")))
+cat("  labels:", result$value$components[[2]]$values, "\n")
+split <- vk_decode("libsvm-split", file.path(data_dir, c("sample.svm", "sample-test.svm")),
+                   c("none", "none"), svm_recipe, FALSE)
+cat("  split into:", vapply(split$value$components, `[[`, "", "name"), "\n")
+zero_based <- tempfile(fileext = ".svm")
+writeLines("1 0:0.5 3:1", zero_based)
+refused <- vk_decode("libsvm", zero_based, "none", svm_recipe, FALSE)
+cat("  a zero-based file: [", refused$category, "] ", refused$message, "\n", sep = "")
+
+rule("A graph from a node table and an edge table")
+table <- function(...) list(columns = list(...), delimiter = ",", missing_values = "NA")
+graph <- list(
+  nodes = table(list(name = "id", type = "int64"), list(name = "name", type = "string"),
+                list(name = "elevation_m", type = "float64")),
+  edges = table(list(name = "source", type = "int64"), list(name = "target", type = "int64"),
+                list(name = "km", type = "float64")),
+  directed = FALSE
+)
+result <- vk_decode("graph-tables", file.path(data_dir, c("graph-nodes.csv", "graph-edges.csv")),
+                    c("none", "none"), graph, TRUE)
+if (!is.null(result$category)) stop(result$message)
+for (component in result$value$components) {
+  cat(sprintf("  %-18s %s\n", component$name,
+              paste(ifelse(component$valid, as.character(component$values), "<missing>"), collapse = " | ")))
+}
+cat("canonical digest", result$value$canonical_digest, "\n")
