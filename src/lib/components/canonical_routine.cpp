@@ -4,7 +4,7 @@
 #include "frame/call_frame.hpp"
 #include "components/component_from_r.hpp"
 #include "frame/envelope.hpp"
-#include "r_edge/interrupt_poll.hpp"
+#include "r_edge/interrupts.hpp"
 #include "r_edge/r_builders.hpp"
 #include "registration/routines.hpp"
 #include "vellumkite/canonical_encoding.hpp"
@@ -16,13 +16,18 @@ namespace {
 
 Result<RObject> canonical_value(SEXP list, bool hash) {
   VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> components, components_from_r(list));
+  RObject value;
   if (hash) {
     VK_ASSIGN_OR_RETURN(std::string digest, canonical_digest(components, r_interrupt_poll()));
-    return make_character_scalar(digest);
+    value = make_character_scalar(digest);
+  } else {
+    VK_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes,
+                        encode_canonical(components, r_interrupt_poll()));
+    value = make_raw(bytes.data(), bytes.size());
   }
-  VK_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes,
-                      encode_canonical(components, r_interrupt_poll()));
-  return make_raw(bytes.data(), bytes.size());
+  // An interrupt that came after the encoder's last poll still ends the call.
+  if (take_pending_interrupt()) return Failure::interrupted();
+  return value;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "frame/argument_conversions.hpp"
 #include "frame/call_frame.hpp"
 #include "frame/envelope.hpp"
-#include "r_edge/interrupt_poll.hpp"
+#include "r_edge/interrupts.hpp"
 #include "r_edge/r_builders.hpp"
 #include "registration/routines.hpp"
 #include "vellumkite/canonical_encoding.hpp"
@@ -58,6 +58,9 @@ Result<RObject> run_request(const std::string& decoder, const std::vector<std::s
     digest = make_character_scalar(hex);
   }
   VK_ASSIGN_OR_RETURN(RObject lists, components_to_r(std::move(components)));
+  // The conversion makes millions of R objects with interrupts suspended; an
+  // interrupt that came meanwhile discards its result.
+  if (take_pending_interrupt()) return Failure::interrupted();
   return make_named_list({std::move(lists), std::move(digest)},
                          {"components", "canonical_digest"});
 }

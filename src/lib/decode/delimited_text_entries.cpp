@@ -2,7 +2,7 @@
 // the recipe they share with each table of "graph-tables".
 #include <limits>
 
-#include "r_edge/interrupt_poll.hpp"
+#include "r_edge/interrupts.hpp"
 #include "decode/option_readers.hpp"
 #include "decode/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"

@@ -2,7 +2,7 @@
 // read as delimited text with its own recipe, then checked as one graph.
 #include "decode/decoder_entries.hpp"
 #include "decode/option_readers.hpp"
-#include "r_edge/interrupt_poll.hpp"
+#include "r_edge/interrupts.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 #include "vellumkite/graph_tables_decoder.hpp"

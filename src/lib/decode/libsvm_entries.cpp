@@ -2,7 +2,7 @@
 // a test artifact read with one recipe.
 #include "decode/decoder_entries.hpp"
 #include "decode/option_readers.hpp"
-#include "r_edge/interrupt_poll.hpp"
+#include "r_edge/interrupts.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/libsvm_decoder.hpp"
 

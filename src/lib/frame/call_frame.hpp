@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "r_edge/r_api.hpp"
+#include "r_edge/interrupts.hpp"
 #include "r_edge/r_object.hpp"
 
 namespace vellumkite::r {
@@ -38,19 +39,25 @@ SEXP absorb_exception(std::exception_ptr fault, const char* routine_name);
 template <typename Body, typename... Args>
 SEXP call_frame(const char* routine_name, Body&& body, Args... args) {
   SEXP unwind = nullptr;
-  try {
-    RObject result = [&] {
-      // Protected for the whole call: the body may build new R objects
-      // while it still reads the arguments.
-      RObject protected_arguments[] = {RObject(args)..., RObject()};
-      (void)protected_arguments;
-      return body(args...);
-    }();
-    return result.release();
-  } catch (...) {
-    unwind = detail::absorb_exception(std::current_exception(), routine_name);
+  {
+    // No R call inside the body may jump out for an interrupt: the body
+    // takes it at its polls, or R does once the routine has returned.
+    InterruptSuspension suspension;
+    try {
+      RObject result = [&] {
+        // Protected for the whole call: the body may build new R objects
+        // while it still reads the arguments.
+        RObject protected_arguments[] = {RObject(args)..., RObject()};
+        (void)protected_arguments;
+        return body(args...);
+      }();
+      return result.release();
+    } catch (...) {
+      unwind = detail::absorb_exception(std::current_exception(), routine_name);
+    }
   }
-  // Every destructor of the body has run; only plain values remain.
+  // Every destructor of the body has run, the suspension was lifted; only
+  // plain values remain.
   if (unwind != nullptr) R_ContinueUnwind(unwind);
   detail::raise_last_error();
 }
