@@ -4,10 +4,12 @@
 #include "vellumkite/libsvm_decoder.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "feature_scan.hpp"
 #include "token_scan.hpp"
 #include "decode/record_reader.hpp"
 #include "vellumkite/scalar_token.hpp"
@@ -49,62 +51,48 @@ Status check_recipe(const LibsvmRecipe& recipe) {
   return Status();
 }
 
-// The feature matrix and the label column under construction.
-class LibsvmBuilder {
- public:
-  explicit LibsvmBuilder(const LibsvmRecipe& recipe)
-      : feature_count_(recipe.feature_count),
-        labels_(LogicalComponent::vector(recipe.target_name, recipe.label_type)) {
-    features_.name = std::string(kFeaturesName);
-    features_.kind = ComponentKind::SparseMatrix;
-    features_.columns = recipe.feature_count;
-    features_.row_offsets.push_back(0);
-    features_.values = Float64Values();
-  }
-
-  /// Appends one record as a row and a label, or fails; after a failure the
-  /// builder is to be discarded.
-  Status add_record(std::string_view text);
-
-  Components finish(std::uint64_t record_count) && {
-    features_.rows = record_count;
-    labels_.valid.assign(record_count, 1);
-    Components components;
-    components.reserve(2);
-    components.push_back(std::move(features_));
-    components.push_back(std::move(labels_));
-    return components;
-  }
-
- private:
-  Status add_label(std::string_view token);
-  Status add_feature(std::string_view token);
-  const char* add_plain_feature(const char* p, const char* end);
-
-  Float64Values& values() { return *std::get_if<Float64Values>(&features_.values); }
-
-  void append(std::uint64_t index, double value) {
-    features_.column_indices.push_back(index - 1);
-    values().push_back(value);
-    previous_index_ = index;
-  }
-
-  const std::uint64_t feature_count_;
-  LogicalComponent features_;
-  LogicalComponent labels_;
-  // The index of the record's last feature; 0, below every index that is
-  // accepted, before its first one, so the first is compared with nothing.
-  std::uint64_t previous_index_ = 0;
+// A feature read from its token, before it is stored.
+struct Feature {
+  std::uint64_t index = 0;
+  double value = 0;
 };
 
-// Nearly every token is digits, a colon and a number ended by a blank or the
-// record's end, and valid: read so, its digits are scanned once and no
-// token end is searched for first. Returns the token's end after appending
-// it, or nullptr, having appended nothing, for anything else; add_feature
-// then takes the token from its start and gives any failure its message.
-// Inlined: it runs once per stored value.
-__attribute__((always_inline)) inline const char* LibsvmBuilder::add_plain_feature(
-    const char* p, const char* end) {
+// The three readers of a feature token below agree on every token that
+// they accept. Each faster one declines (returns nullptr) the tokens that
+// it does not read, or whose index or value is refused, and the next one
+// then reads the token from its start; only the last builds messages.
+// `previous` is the record's last index, 0 before its first feature.
+
+// The plain shape of nearly every token, read from bit masks.
+// Returns the token's end. Inlined: it runs once per stored value.
+__attribute__((always_inline)) inline const char* read_plain_feature(const char* p, const char* end,
+                                                                     std::uint64_t previous,
+                                                                     std::uint64_t feature_count,
+                                                                     Feature& feature) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if constexpr (!feature_scan::kAvailable) return nullptr;
+  // Near the record's end the token is read from a copy padded with
+  // blanks, which end it where the record does.
+  char padded[feature_scan::kWindowSize];
+  const char* window = p;
+  if (static_cast<std::size_t>(end - p) < feature_scan::kWindowSize) {
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, p, static_cast<std::size_t>(end - p));
+    window = padded;
+  }
+  const feature_scan::PlainFeature plain = feature_scan::scan_plain_feature(window);
+  // Index 0 is refused here too, as no index is below `previous`.
+  if ((plain.size == 0) | (plain.index <= previous) | (plain.index > feature_count)) {
+    return nullptr;
+  }
+  feature = {plain.index, static_cast<double>(plain.mantissa) / kPowersOfTen[plain.scale]};
+  return p + plain.size;
+}
+
+// Any well-formed value, by the token scanner: the digits are read once and
+// no token end is searched for first. Returns the token's end.
+const char* read_scanned_feature(const char* p, const char* end, std::uint64_t previous,
+                                 std::uint64_t feature_count, Feature& feature) {
   const char* const index_text = p;
   std::uint64_t index = 0;
   const std::size_t digit_count = token_scan::read_digits(p, end, index);
@@ -112,8 +100,7 @@ __attribute__((always_inline)) inline const char* LibsvmBuilder::add_plain_featu
       (digit_count > 1 && *index_text == '0') || p == end || *p != ':') {
     return nullptr;
   }
-  // Index 0 falls here too, as previous_index_ is never below 0.
-  if (index <= previous_index_ || index > feature_count_) return nullptr;
+  if (index <= previous || index > feature_count) return nullptr;
   const char* const value_text = p + 1;
   const token_scan::Float64Scan scan =
       token_scan::scan_float64(value_text, end, LeadingPlus::Accepted);
@@ -126,9 +113,90 @@ __attribute__((always_inline)) inline const char* LibsvmBuilder::add_plain_featu
     return nullptr;
   }
   if (value == 0.0) return nullptr;
-  append(index, value);
+  feature = {index, value};
   return scan.stop;
 }
+
+// Every check in its fixed order, the index's before the value's, each
+// with its message.
+Status read_feature(std::string_view token, std::uint64_t previous, std::uint64_t feature_count,
+                    Feature& feature) {
+  const std::size_t colon = token.find(':');
+  if (colon == std::string_view::npos) return Failure::decode("invalid feature token");
+  VK_ASSIGN_OR_RETURN(const std::uint64_t index, parse_feature_index(token.substr(0, colon)));
+  if (index == 0 || index > feature_count) return index_out_of_range();
+  if (index == previous) return Failure::decode("duplicate feature index");
+  if (index < previous) return Failure::decode("feature indices must be strictly increasing");
+  Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::Accepted);
+  if (!value.ok()) return Failure::decode("invalid feature value: " + value.failure().message);
+  if (*value == 0.0) return Failure::decode("stored sparse zero is invalid");
+  feature = {index, *value};
+  return Status();
+}
+
+// The feature matrix and the label column under construction.
+class LibsvmBuilder {
+ public:
+  explicit LibsvmBuilder(const LibsvmRecipe& recipe)
+      : feature_count_(recipe.feature_count),
+        row_offsets_{0},
+        labels_(LogicalComponent::vector(recipe.target_name, recipe.label_type)) {}
+
+  /// Appends one record as a row and a label, or fails; after a failure the
+  /// builder is to be discarded.
+  Status add_record(std::string_view text);
+
+  Components finish() && {
+    LogicalComponent features;
+    features.name = std::string(kFeaturesName);
+    features.kind = ComponentKind::SparseMatrix;
+    features.rows = row_offsets_.size() - 1;
+    features.columns = feature_count_;
+    features.row_offsets = std::move(row_offsets_);
+    features.column_indices = std::move(column_indices_);
+    features.values = std::move(values_);
+    labels_.valid.assign(features.rows, 1);
+    Components components;
+    components.reserve(2);
+    components.push_back(std::move(features));
+    components.push_back(std::move(labels_));
+    return components;
+  }
+
+ private:
+  Status add_label(std::string_view token);
+
+  // Sizes the stored sequences for `most` more values, which the record
+  // writes in place; resize() gives back what it did not use. Capacity
+  // grows fourfold, ahead of need: capacity not yet written costs no memory
+  // pages, while each reallocation copies and touches every value stored
+  // so far again, which doubling would do often enough to cost as much as
+  // the parsing.
+  void make_room(std::size_t most) {
+    constexpr std::size_t kGrowth = 4;
+    constexpr std::size_t kFirstCapacity = 4096;
+    const std::size_t stored = values_.size();
+    if (std::min(values_.capacity(), column_indices_.capacity()) - stored < most) {
+      const std::size_t capacity =
+          std::max({kGrowth * values_.capacity(), stored + most, kFirstCapacity});
+      values_.reserve(capacity);
+      column_indices_.reserve(capacity);
+    }
+    values_.resize(stored + most);
+    column_indices_.resize(stored + most);
+  }
+
+  void resize(std::size_t size) {
+    values_.resize(size);
+    column_indices_.resize(size);
+  }
+
+  const std::uint64_t feature_count_;
+  IndexValues row_offsets_;
+  IndexValues column_indices_;
+  Float64Values values_;
+  LogicalComponent labels_;
+};
 
 Status LibsvmBuilder::add_record(std::string_view text) {
   const char* p = text.data();
@@ -138,16 +206,30 @@ Status LibsvmBuilder::add_record(std::string_view text) {
   }
   const char* const label_end = find_blank(p, end);
   VK_TRY(add_label(std::string_view(p, label_end - p)));
-  previous_index_ = 0;
+  // A record of n bytes holds at most n / 4 features: each takes a blank
+  // and three bytes ("1:1") at least, and the label one more.
+  const std::size_t first = values_.size();
+  make_room(text.size() / 4);
+  std::uint64_t* const column_indices = column_indices_.data() + first;
+  double* const values = values_.data() + first;
+  std::size_t count = 0;
+  std::uint64_t previous = 0;
   for (p = skip_blanks(label_end, end); p != end; p = skip_blanks(p, end)) {
-    const char* stop = add_plain_feature(p, end);
+    Feature feature;
+    const char* stop = read_plain_feature(p, end, previous, feature_count_, feature);
+    if (stop == nullptr) stop = read_scanned_feature(p, end, previous, feature_count_, feature);
     if (stop == nullptr) {
       stop = find_blank(p, end);
-      VK_TRY(add_feature(std::string_view(p, stop - p)));
+      VK_TRY(read_feature(std::string_view(p, stop - p), previous, feature_count_, feature));
     }
+    column_indices[count] = feature.index - 1;
+    values[count] = feature.value;
+    ++count;
+    previous = feature.index;
     p = stop;
   }
-  features_.row_offsets.push_back(values().size());
+  resize(first + count);
+  row_offsets_.push_back(first + count);
   return Status();
 }
 
@@ -157,23 +239,6 @@ Status LibsvmBuilder::add_label(std::string_view token) {
   Failure failure = std::move(appended).failure();
   failure.message.insert(0, "invalid LIBSVM label: ");
   return failure;
-}
-
-// Every check in its fixed order: the index's before the value's.
-Status LibsvmBuilder::add_feature(std::string_view token) {
-  const std::size_t colon = token.find(':');
-  if (colon == std::string_view::npos) return Failure::decode("invalid feature token");
-  VK_ASSIGN_OR_RETURN(const std::uint64_t index, parse_feature_index(token.substr(0, colon)));
-  if (index == 0 || index > feature_count_) return index_out_of_range();
-  if (index == previous_index_) return Failure::decode("duplicate feature index");
-  if (index < previous_index_) {
-    return Failure::decode("feature indices must be strictly increasing");
-  }
-  Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::Accepted);
-  if (!value.ok()) return Failure::decode("invalid feature value: " + value.failure().message);
-  if (*value == 0.0) return Failure::decode("stored sparse zero is invalid");
-  append(index, *value);
-  return Status();
 }
 
 Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& recipe,
@@ -190,7 +255,7 @@ Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& re
     if (reader.record_count() % kRecordsPerPoll == 0) VK_TRY(poll(interrupt_poll));
   }
   VK_TRY(poll(interrupt_poll));
-  return std::move(builder).finish(reader.record_count());
+  return std::move(builder).finish();
 }
 
 void prefix_names(Components& components, std::string_view prefix) {
