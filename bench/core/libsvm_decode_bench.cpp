@@ -1,6 +1,6 @@
 // Throughput of decode_libsvm on a LIBSVM file of 2e5 records with 30 to 70
 // stored values each (feature count 1e5): libsvm.svm from the folder in
-// VK_BENCH_DIR (default /work/benchdata) when it is there, otherwise the
+// VK_BENCH_DIR (default build/bench-data) when it is there, otherwise the
 // same shape of data generated here, deterministically, into a temporary
 // file. Rates count the file's bytes; median_MB/s is the median of the runs.
 #include <benchmark/benchmark.h>
@@ -103,7 +103,7 @@ const std::string& bench_path() {
   static const std::string path = [] {
     const char* dir = std::getenv("VK_BENCH_DIR");
     const std::string shared =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/work/benchdata") + "/libsvm.svm";
+        std::string(dir != nullptr && *dir != '\0' ? dir : "build/bench-data") + "/libsvm.svm";
     if (std::ifstream(shared, std::ios::binary)) return shared;
     const char* tmp = std::getenv("TMPDIR");
     std::string name =

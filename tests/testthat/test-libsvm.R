@@ -115,3 +115,47 @@ test_that("libsvm-split prefixes the training and test components", {
                                     list(), FALSE),
                           "cache", "No such file or directory (os error 2)")
 })
+
+# Files written by scikit-learn's dump_svmlight_file(zero_based = FALSE); the
+# expected arrays are what its load_svmlight_file reads from the same file,
+# with each value's IEEE 754 bits, so the comparison is exact.
+# tests/testthat/fixtures/libsvm/make_sklearn_fixture.py writes them.
+fixture <- function(name) test_path("fixtures", "libsvm", name)
+
+expected_fixture <- function() {
+  lines <- readLines(fixture("sklearn_expected.txt"))
+  lines <- lines[!startsWith(lines, "#")]
+  fields <- strsplit(lines, " ", fixed = TRUE)
+  setNames(lapply(fields, `[`, -1), vapply(fields, `[[`, "", 1))
+}
+
+bits_to_double <- function(hex) {
+  bytes <- as.raw(strtoi(substring(rep(hex, each = 8), seq(1, 15, 2), seq(2, 16, 2)), 16L))
+  # The text is big-endian; readBin reads this machine's order.
+  readBin(rev(bytes), "double", n = length(hex))[rev(seq_along(hex))]
+}
+
+test_that("a file scikit-learn wrote decodes to what scikit-learn reads from it", {
+  expected <- expected_fixture()
+  options <- libsvm_recipe(feature_count = as.numeric(expected$columns), target_name = "y")
+  value <- expect_envelope_value(vk_decode("libsvm", fixture("sklearn.svm"), "none", options,
+                                           FALSE))
+  features <- value$components[[1]]
+  expect_identical(features$rows, as.numeric(expected$rows))
+  expect_identical(features$row_offsets, as.numeric(expected$row_offsets))
+  expect_identical(features$column_indices, as.numeric(expected$column_indices))
+  expect_identical(features$values, bits_to_double(expected$value_bits))
+  expect_identical(value$components[[2]]$values, bits_to_double(expected$label_bits))
+})
+
+test_that("files scikit-learn accepts but a strict reader refuses fail with their message", {
+  lines <- readLines(fixture("refused_expected.txt"))
+  refused <- strsplit(lines[!startsWith(lines, "#")], "\t", fixed = TRUE)
+  files <- vapply(refused, `[[`, "", 1)
+  expect_setequal(files, c("sklearn_comment.svm", "sklearn_qid.svm", "sklearn_zero_based.svm"))
+  for (case in refused) {
+    envelope <- vk_decode("libsvm", fixture(case[[1]]), "none",
+                          libsvm_recipe(feature_count = 12), FALSE)
+    expect_envelope_failure(envelope, "decode", case[[2]])
+  }
+})
