@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
+#include "graph/column_description.hpp"
 #include "graph/json_reader.hpp"
 #include "test_support.hpp"
 
 namespace vellumkite {
 namespace {
+
+using testing::describe_rows;
 
 constexpr LogicalType kFloat64 = LogicalType::Float64;
 constexpr LogicalType kInt64 = LogicalType::Int64;
@@ -23,45 +23,6 @@ JsonDocument parse(const std::string& text) {
   Result<JsonDocument> document = read_json_document(testing::stream_of(text));
   EXPECT_TRUE(document.ok()) << text << ": " << document.failure().message;
   return std::move(document).value();
-}
-
-// Row `row` of a column: "NA" when missing, else the value, floats with 17
-// significant digits so that -0 and rounding show.
-std::string describe_row(const LogicalComponent& column, std::size_t row) {
-  if (column.valid.at(row) == 0) {
-    // A missing entry still holds the type's placeholder.
-    const bool zero = std::visit(
-        [&](const auto& values) {
-          using Values = std::decay_t<decltype(values)>;
-          if constexpr (std::is_same_v<Values, StringValues>) {
-            return values[row].empty();
-          } else {
-            return values.at(row) == typename Values::value_type{};
-          }
-        },
-        column.values);
-    return zero ? "NA" : "NA with a value";
-  }
-  char text[40];
-  switch (column.logical_type()) {
-    case LogicalType::Float64:
-      std::snprintf(text, sizeof text, "%.17g", std::get<Float64Values>(column.values).at(row));
-      return text;
-    case LogicalType::Int64: return std::to_string(std::get<Int64Values>(column.values).at(row));
-    case LogicalType::String:
-      return "'" + std::string(std::get<StringValues>(column.values)[row]) + "'";
-    case LogicalType::Bool:
-      return std::get<BoolValues>(column.values).at(row) != 0 ? "true" : "false";
-  }
-  return "?";
-}
-
-std::string describe_rows(const LogicalComponent& column) {
-  std::string out;
-  for (std::size_t row = 0; row < column.valid.size(); ++row) {
-    out += (row ? " " : "") + describe_row(column, row);
-  }
-  return out;
 }
 
 struct ValueCase {
