@@ -28,7 +28,8 @@ void append_missing_value(LogicalComponent& column);
 void add_attribute_columns(TopologyTable& table, const HifTableSpec& spec);
 
 /// A spec's attribute names sorted once per table, so that each key of a
-/// row's "attrs" is checked by a binary search, not a scan of the spec.
+/// row's "attrs" is checked by a binary search, not a scan of the spec. The
+/// names are borrowed: the spec must outlive this.
 class HifAttributeNames {
  public:
   explicit HifAttributeNames(const HifTableSpec& spec);

@@ -137,8 +137,7 @@ TEST(DecodeHif, TakesIdsAcrossTheInt64Range) {
 }
 
 // No float is an ID, however integral, and no integer past int64; the same
-// in every place that an ID is read. A string ID suits a string recipe, so
-// the rule holds before the recipe's type is looked at.
+// in every place that an ID is read, whatever ID type the recipe declares.
 TEST(DecodeHif, RefusesValuesThatAreNoId) {
   const std::vector<std::string> not_ids = {
       "9223372036854775808", "18446744073709551615", "1.0", "-0", "1e0", "null", "true", "[1]",
@@ -157,9 +156,10 @@ TEST(DecodeHif, RefusesValuesThatAreNoId) {
       cases.push_back({"incidence node", recipe,
                        R"({"incidences": [{"node": )" + id + R"(, "edge": "e"}]})",
                        "invalid HIF ID"});
+      const std::string node = type == kInt64 ? "1" : "\"n\"";
       cases.push_back({"incidence edge", recipe,
-                       R"({"nodes": [], "incidences": [{"node": 1, "edge": )" + id + "}]}",
-                       type == kInt64 ? "invalid HIF ID" : "expected a JSON string"});
+                       R"({"incidences": [{"node": )" + node + R"(, "edge": )" + id + "}]}",
+                       "invalid HIF ID"});
     }
   }
   expect_failures(cases);
