@@ -1,0 +1,118 @@
+#include "graph/hif_columns.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace vellumkite {
+
+namespace {
+
+constexpr std::uint64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+const char* type_mismatch_message(LogicalType type) {
+  switch (type) {
+    case LogicalType::Float64: return "expected a binary64 JSON number";
+    case LogicalType::Int64: return "expected an int64 JSON value";
+    case LogicalType::String: return "expected a JSON string";
+    case LogicalType::Bool: return "expected a JSON boolean";
+  }
+  return "expected a binary64 JSON number";
+}
+
+// Appends the value when its kind suits the column; false leaves the column
+// as it was.
+bool append_if_suited(LogicalComponent& column, JsonValue value) {
+  const JsonKind kind = value.kind();
+  if (auto* numbers = std::get_if<Float64Values>(&column.values)) {
+    if (kind == JsonKind::Float) {
+      numbers->push_back(value.float_value());
+    } else if (kind == JsonKind::NonNegativeInteger) {
+      numbers->push_back(static_cast<double>(value.non_negative_integer()));
+    } else if (kind == JsonKind::NegativeInteger) {
+      numbers->push_back(static_cast<double>(value.negative_integer()));
+    } else {
+      return false;
+    }
+  } else if (auto* integers = std::get_if<Int64Values>(&column.values)) {
+    // An integral float (2.0, 1e3) is still a float: it was written as one.
+    if (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
+      integers->push_back(static_cast<std::int64_t>(value.non_negative_integer()));
+    } else if (kind == JsonKind::NegativeInteger) {
+      integers->push_back(value.negative_integer());
+    } else {
+      return false;
+    }
+  } else if (auto* texts = std::get_if<StringValues>(&column.values)) {
+    if (kind != JsonKind::String) return false;
+    texts->push_back(value.string());
+  } else {
+    if (kind != JsonKind::Bool) return false;
+    std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+Status append_json_value(LogicalComponent& column, JsonValue value, bool required) {
+  if (append_if_suited(column, value)) {
+    column.valid.push_back(1);
+    return Status();
+  }
+  if (value.is_null() && !required) {
+    append_missing_value(column);
+    return Status();
+  }
+  return Failure::decode(type_mismatch_message(column.logical_type()));
+}
+
+void append_missing_value(LogicalComponent& column) {
+  append_placeholder(column.values);
+  column.valid.push_back(0);
+}
+
+void add_attribute_columns(TopologyTable& table, const HifTableSpec& spec) {
+  if (spec.weight) table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
+  for (const ColumnDeclaration& attribute : spec.attributes) {
+    table.push_back(LogicalComponent::vector(attribute.name, attribute.type));
+  }
+}
+
+HifAttributeNames::HifAttributeNames(const HifTableSpec& spec) {
+  sorted_.reserve(spec.attributes.size());
+  for (const ColumnDeclaration& attribute : spec.attributes) sorted_.push_back(attribute.name);
+  std::sort(sorted_.begin(), sorted_.end());
+}
+
+bool HifAttributeNames::declares(std::string_view name) const {
+  return std::binary_search(sorted_.begin(), sorted_.end(), name);
+}
+
+Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row, const HifTableSpec& spec,
+                       const HifAttributeNames& names) {
+  const std::optional<JsonValue> attrs = row.member("attrs");
+  if (attrs) {
+    if (attrs->kind() != JsonKind::Object) return Failure::decode("HIF attrs must be an object");
+    for (std::size_t i = 0; i < attrs->size(); ++i) {
+      if (!names.declares(attrs->member_key(i))) {
+        return Failure::decode("undeclared HIF attribute");
+      }
+    }
+  }
+  LogicalComponent* column = value_columns;
+  if (spec.weight) {
+    VK_TRY(append_json_value(*column++, row.member_or_null("weight"), false));
+  } else if (row.member("weight")) {
+    return Failure::decode("undeclared HIF weight");
+  }
+  // "attrs" is now an object or absent; read leniently, an absent one is
+  // null, and so is every member of it.
+  const JsonValue attr_values = row.member_or_null("attrs");
+  for (const ColumnDeclaration& attribute : spec.attributes) {
+    VK_TRY(append_json_value(*column++, attr_values.member_or_null(attribute.name), false));
+  }
+  return Status();
+}
+
+}  // namespace vellumkite

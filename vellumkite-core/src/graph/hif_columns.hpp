@@ -1,0 +1,49 @@
+// How HIF values become rows of typed columns: one JSON value into one
+// column, and a row's "weight" and "attrs" into the columns that a table
+// spec declares. The document-level rules live in the HIF decoder.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "graph/json_value.hpp"
+#include "graph/topology_table.hpp"
+#include "vellumkite/component.hpp"
+#include "vellumkite/hif_decoder.hpp"
+#include "vellumkite/result.hpp"
+
+namespace vellumkite {
+
+/// Appends one row to `column` by its logical type: any number to float64,
+/// an integer in int64 range to int64, a string to string, a boolean to
+/// bool; nothing else converts. Null fails in a required column and is a
+/// missing entry otherwise.
+Status append_json_value(LogicalComponent& column, JsonValue value, bool required);
+
+/// Appends a missing entry: the type's placeholder, flagged invalid.
+void append_missing_value(LogicalComponent& column);
+
+/// Appends an empty float64 "weight" column when the spec has a weight, then
+/// one empty column per declared attribute, in declared order.
+void add_attribute_columns(TopologyTable& table, const HifTableSpec& spec);
+
+/// A spec's attribute names sorted once per table, so that each key of a
+/// row's "attrs" is checked by a binary search, not a scan of the spec. The
+/// names are borrowed: the spec must outlive this.
+class HifAttributeNames {
+ public:
+  explicit HifAttributeNames(const HifTableSpec& spec);
+  bool declares(std::string_view name) const;
+
+ private:
+  std::vector<std::string_view> sorted_;
+};
+
+/// Appends one row from `row` (an object) to the columns that
+/// add_attribute_columns made for `spec`, starting at `value_columns`.
+/// "attrs" is checked whole (an object of declared keys) before the weight
+/// is read, and the weight before any attribute value.
+Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row, const HifTableSpec& spec,
+                       const HifAttributeNames& names);
+
+}  // namespace vellumkite

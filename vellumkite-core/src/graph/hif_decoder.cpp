@@ -1,0 +1,318 @@
+#include "vellumkite/hif_decoder.hpp"
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "graph/entity_id.hpp"
+#include "graph/entity_id_set.hpp"
+#include "graph/graph_assembly.hpp"
+#include "graph/hif_columns.hpp"
+#include "graph/json_reader.hpp"
+#include "graph/json_value.hpp"
+#include "graph/topology_table.hpp"
+
+namespace vellumkite {
+
+namespace {
+
+struct HifTables {
+  TopologyTable nodes;
+  TopologyTable hyperedges;
+  TopologyTable incidences;
+};
+
+Status check_member_keys(JsonValue object, std::initializer_list<std::string_view> allowed) {
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    const std::string_view key = object.member_key(i);
+    bool known = false;
+    for (const std::string_view name : allowed) known = known || key == name;
+    if (!known) return Failure::decode("unknown HIF field");
+  }
+  return Status();
+}
+
+// A string, or an integer that int64 holds. Floats are never IDs, not even
+// 1.0 or -0, and neither is an integer past the int64 range.
+std::optional<EntityId> hif_id(JsonValue value) {
+  switch (value.kind()) {
+    case JsonKind::String: return EntityId(value.string());
+    case JsonKind::NonNegativeInteger:
+      if (value.non_negative_integer() > std::numeric_limits<std::int64_t>::max()) break;
+      return EntityId(static_cast<std::int64_t>(value.non_negative_integer()));
+    case JsonKind::NegativeInteger: return EntityId(value.negative_integer());
+    default: break;
+  }
+  return std::nullopt;
+}
+
+Status check_network_type(JsonValue document, bool directed) {
+  const std::string_view expected = directed ? "directed" : "undirected";
+  const std::optional<JsonValue> type = document.member("network-type");
+  // An absent network type means undirected.
+  const bool matches =
+      type ? type->kind() == JsonKind::String && type->string() == expected : !directed;
+  if (!matches) return Failure::decode("HIF network type does not match recipe");
+  return Status();
+}
+
+// An absent list reads as null, which has no elements: it counts as empty.
+Result<JsonValue> entity_list(JsonValue document, std::string_view key) {
+  const std::optional<JsonValue> list = document.member(key);
+  if (list && list->kind() != JsonKind::Array) return Failure::decode("expected HIF array");
+  return document.member_or_null(key);
+}
+
+void reserve_rows(TopologyTable& table, std::size_t rows) {
+  for (LogicalComponent& column : table) {
+    std::visit(
+        [&](auto& values) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
+            values.reserve(rows, 0);
+          } else {
+            values.reserve(rows);
+          }
+        },
+        column.values);
+    column.valid.reserve(rows);
+  }
+}
+
+// The node or hyperedge table: the listed entities in order, then each one
+// that only incidences name, where they first name it.
+Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences,
+                                        std::string_view id_key, LogicalType id_type,
+                                        const HifTableSpec& spec) {
+  TopologyTable table;
+  table.reserve(1 + (spec.weight ? 1 : 0) + spec.attributes.size());
+  table.push_back(LogicalComponent::vector("id", id_type));
+  add_attribute_columns(table, spec);
+  reserve_rows(table, entities.size());
+  LogicalComponent& ids = table.front();
+  LogicalComponent* const value_columns = table.data() + 1;
+  const HifAttributeNames names(spec);
+
+  // Its string IDs borrow the document's text, which outlives the set.
+  EntityIdSet seen(entities.size());
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const JsonValue entity = entities.element(i);
+    if (entity.kind() != JsonKind::Object) return Failure::decode("expected HIF entity object");
+    VK_TRY(check_member_keys(entity, {id_key, "attrs", "weight"}));
+    const JsonValue id_value = entity.member_or_null(id_key);
+    const std::optional<EntityId> id = hif_id(id_value);
+    if (!id) return Failure::decode("invalid HIF ID");
+    if (!seen.insert(*id)) return Failure::decode("duplicate HIF entity ID");
+    // The set keeps the int64 1 and the string "1" apart, so a kind that
+    // does not suit the column fails here rather than as a duplicate.
+    VK_TRY(append_json_value(ids, id_value, true));
+    VK_TRY(apply_hif_attrs(value_columns, entity, spec, names));
+  }
+  for (std::size_t i = 0; i < incidences.size(); ++i) {
+    const JsonValue incidence = incidences.element(i);
+    if (incidence.kind() != JsonKind::Object) {
+      return Failure::decode("expected HIF incidence object");
+    }
+    const JsonValue id_value = incidence.member_or_null(id_key);
+    const std::optional<EntityId> id = hif_id(id_value);
+    if (!id) return Failure::decode("invalid HIF ID");
+    if (!seen.insert(*id)) continue;
+    VK_TRY(append_json_value(ids, id_value, true));
+    for (std::size_t column = 1; column < table.size(); ++column) {
+      append_missing_value(table[column]);
+    }
+  }
+  return table;
+}
+
+Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe& recipe) {
+  TopologyTable table;
+  table.reserve(3 + (recipe.incidences.weight ? 1 : 0) + recipe.incidences.attributes.size());
+  table.push_back(LogicalComponent::vector("node", recipe.node_id));
+  table.push_back(LogicalComponent::vector("edge", recipe.edge_id));
+  if (recipe.directed) table.push_back(LogicalComponent::vector("direction", LogicalType::String));
+  const std::size_t fixed_columns = table.size();
+  add_attribute_columns(table, recipe.incidences);
+  reserve_rows(table, incidences.size());
+  const HifAttributeNames names(recipe.incidences);
+
+  for (std::size_t i = 0; i < incidences.size(); ++i) {
+    const JsonValue incidence = incidences.element(i);
+    if (incidence.kind() != JsonKind::Object) {
+      return Failure::decode("expected HIF incidence object");
+    }
+    VK_TRY(check_member_keys(incidence, {"node", "edge", "direction", "attrs", "weight"}));
+    if (!recipe.directed && incidence.member("direction")) {
+      return Failure::decode("undirected incidences cannot specify direction");
+    }
+    // Each fixed column takes the member of its own name; a missing
+    // direction reads as null and fails as a required string.
+    for (std::size_t column = 0; column < fixed_columns; ++column) {
+      VK_TRY(append_json_value(table[column], incidence.member_or_null(table[column].name), true));
+    }
+    VK_TRY(apply_hif_attrs(table.data() + fixed_columns, incidence, recipe.incidences, names));
+  }
+  return table;
+}
+
+// Reads the document and builds the three tables. The document, by far the
+// largest thing a decode holds, dies on return: the final checks read only
+// the columns.
+Result<HifTables> read_hif_document(ArtifactStream stream, const HifRecipe& recipe) {
+  Result<JsonDocument> read = read_json_document(std::move(stream));
+  // The reader hands a stream fault back as the stream gave it (category
+  // Io); for this decoder every failure is a decode failure, same text.
+  if (!read.ok()) return Failure::decode(std::move(read).failure().message);
+  const JsonDocument document = std::move(read).value();
+  const JsonValue root = document.root();
+
+  if (root.kind() != JsonKind::Object) return Failure::decode("expected HIF object");
+  VK_TRY(check_member_keys(root, {"nodes", "edges", "incidences", "network-type", "metadata"}));
+  const std::optional<JsonValue> metadata = root.member("metadata");
+  if (metadata && metadata->kind() != JsonKind::Object) {
+    return Failure::decode("expected HIF metadata object");
+  }
+  VK_TRY(check_network_type(root, recipe.directed));
+  const std::optional<JsonValue> incidences = root.member("incidences");
+  if (!incidences) return Failure::decode("missing HIF array");
+  if (incidences->kind() != JsonKind::Array) return Failure::decode("expected HIF array");
+
+  HifTables tables;
+  VK_ASSIGN_OR_RETURN(const JsonValue node_list, entity_list(root, "nodes"));
+  VK_ASSIGN_OR_RETURN(tables.nodes, read_hif_entities(node_list, *incidences, "node",
+                                                      recipe.node_id, recipe.nodes));
+  // Read only now: a fault among the nodes comes before a bad "edges".
+  VK_ASSIGN_OR_RETURN(const JsonValue edge_list, entity_list(root, "edges"));
+  VK_ASSIGN_OR_RETURN(tables.hyperedges, read_hif_entities(edge_list, *incidences, "edge",
+                                                           recipe.edge_id, recipe.hyperedges));
+  VK_ASSIGN_OR_RETURN(tables.incidences, read_hif_incidences(*incidences, recipe));
+  return tables;
+}
+
+// Row access to a checked ID or reference column (int64 or string, none
+// missing) without visiting the variant for every row.
+class IdColumn {
+ public:
+  explicit IdColumn(const LogicalComponent& column)
+      : integers_(std::get_if<Int64Values>(&column.values)),
+        texts_(std::get_if<StringValues>(&column.values)) {}
+  EntityId operator[](std::size_t row) const {
+    return integers_ != nullptr ? EntityId((*integers_)[row]) : EntityId((*texts_)[row]);
+  }
+
+ private:
+  const Int64Values* integers_;
+  const StringValues* texts_;
+};
+
+// The incidences seen so far, held as row numbers and compared through the
+// columns: a slot is one word whatever the IDs are, and no ID is copied.
+// Sized for every row at once, so it never rehashes.
+class MembershipSet {
+ public:
+  // `directions` is null when direction plays no part.
+  MembershipSet(const LogicalComponent& nodes, const LogicalComponent& edges,
+                const StringValues* directions)
+      : nodes_(nodes), edges_(edges), directions_(directions) {
+    std::size_t slots = 8;
+    while (slots / 2 < value_count(nodes.values)) slots *= 2;
+    slots_.assign(slots, kFree);
+    mask_ = slots - 1;
+  }
+
+  // False when an earlier row has the same node, hyperedge and direction.
+  bool insert(std::size_t row) {
+    std::size_t slot = hash_row(row) & mask_;
+    for (; slots_[slot] != kFree; slot = (slot + 1) & mask_) {
+      if (same_membership(slots_[slot], row)) return false;
+    }
+    slots_[slot] = row;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kFree = std::numeric_limits<std::size_t>::max();
+
+  bool is_head(std::size_t row) const { return (*directions_)[row] == "head"; }
+
+  std::size_t hash_row(std::size_t row) const {
+    std::size_t hash = hash_entity_id(nodes_[row]) ^
+                       (hash_entity_id(edges_[row]) * std::size_t{0x9e3779b97f4a7c15ULL});
+    if (directions_ != nullptr && is_head(row)) hash = ~hash;
+    return hash;
+  }
+
+  bool same_membership(std::size_t a, std::size_t b) const {
+    return nodes_[a] == nodes_[b] && edges_[a] == edges_[b] &&
+           (directions_ == nullptr || (*directions_)[a] == (*directions_)[b]);
+  }
+
+  IdColumn nodes_;
+  IdColumn edges_;
+  const StringValues* directions_;
+  std::vector<std::size_t> slots_;
+  std::size_t mask_ = 0;
+};
+
+Status check_hif_tables(const HifTables& tables, bool directed) {
+  VK_TRY(check_topology_table(tables.nodes));
+  VK_TRY(check_topology_table(tables.hyperedges));
+  VK_TRY(check_topology_table(tables.incidences));
+  VK_ASSIGN_OR_RETURN(const LogicalComponent* node_ids, find_topology_column(tables.nodes, "id"));
+  VK_ASSIGN_OR_RETURN(const LogicalComponent* edge_ids,
+                      find_topology_column(tables.hyperedges, "id"));
+  VK_ASSIGN_OR_RETURN(const LogicalComponent* node_refs,
+                      find_topology_column(tables.incidences, "node"));
+  {
+    VK_ASSIGN_OR_RETURN(const EntityIdSet node_set, build_entity_id_set(*node_ids));
+    VK_TRY(check_topology_references(*node_refs, node_ids->logical_type(), node_set));
+  }
+  VK_ASSIGN_OR_RETURN(const LogicalComponent* edge_refs,
+                      find_topology_column(tables.incidences, "edge"));
+  {
+    VK_ASSIGN_OR_RETURN(const EntityIdSet edge_set, build_entity_id_set(*edge_ids));
+    VK_TRY(check_topology_references(*edge_refs, edge_ids->logical_type(), edge_set));
+  }
+
+  // Undirected, this can only be a declared attribute column.
+  const LogicalComponent* direction = lookup_topology_column(tables.incidences, "direction");
+  const StringValues* directions = nullptr;
+  if (directed) {
+    directions = &std::get<StringValues>(direction->values);
+    for (std::size_t row = 0; row < directions->size(); ++row) {
+      const std::string_view value = (*directions)[row];
+      if (value != "head" && value != "tail") {
+        return Failure::decode("directed incidences require head or tail");
+      }
+    }
+  } else if (direction != nullptr) {
+    return Failure::decode("undirected incidences cannot specify direction");
+  }
+
+  MembershipSet memberships(*node_refs, *edge_refs, directions);
+  const std::size_t rows = value_count(node_refs->values);
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (!memberships.insert(row)) return Failure::decode("duplicate hyperedge membership");
+  }
+  return Status();
+}
+
+}  // namespace
+
+Result<std::vector<LogicalComponent>> decode_hif(ArtifactStream stream, const HifRecipe& recipe) {
+  VK_ASSIGN_OR_RETURN(HifTables tables, read_hif_document(std::move(stream), recipe));
+  VK_TRY(check_hif_tables(tables, recipe.directed));
+  std::vector<TopologyGroup> groups;
+  groups.reserve(3);
+  groups.emplace_back("nodes", std::move(tables.nodes));
+  groups.emplace_back("hyperedges", std::move(tables.hyperedges));
+  groups.emplace_back("incidences", std::move(tables.incidences));
+  return assemble_graph_components(recipe.directed, std::move(groups));
+}
+
+}  // namespace vellumkite
