@@ -41,7 +41,7 @@ $(INSTALL_STAMP): $(PACKAGE_FILES)
 	@touch $@
 
 r-test: install
-	cd tests && $(RSCRIPT) testthat.R
+	cd tests && NOT_CRAN=true $(RSCRIPT) testthat.R
 
 test: core-test r-test
 

@@ -31,6 +31,7 @@ constexpr DispatchRow kDispatchTable[] = {
     {"delimited-text-v3", 1, kAnyCount, run_delimited_text_v3_entry},
     {"libsvm", 1, kAnyCount, run_libsvm_entry},
     {"libsvm-split", 2, 2, run_libsvm_split_entry},
+    {"hif", 1, 1, run_hif_entry},
     {"graph-tables", 2, 2, run_graph_tables_entry},
 };
 

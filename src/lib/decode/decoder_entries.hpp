@@ -28,6 +28,7 @@ DecodedComponents run_delimited_text_entry(const DecodeInputs& inputs);
 DecodedComponents run_delimited_text_v3_entry(const DecodeInputs& inputs);
 DecodedComponents run_libsvm_entry(const DecodeInputs& inputs);
 DecodedComponents run_libsvm_split_entry(const DecodeInputs& inputs);
+DecodedComponents run_hif_entry(const DecodeInputs& inputs);
 DecodedComponents run_graph_tables_entry(const DecodeInputs& inputs);
 
 }  // namespace vellumkite::r
