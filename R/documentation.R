@@ -26,10 +26,9 @@
 #' * [vk_decode()] decodes delimited text (CSV, TSV, semicolon-separated),
 #'   plain or compressed with gzip or bzip2, with the decoders
 #'   `"delimited-text"` and `"delimited-text-v3"`, LIBSVM feature files
-#'   alone or as a training/test pair (`"libsvm"`, `"libsvm-split"`), and
-#'   graphs given as a node table and an edge table (`"graph-tables"`). The
-#'   decoder `"hif"` is a known name but is not in this build yet: it answers
-#'   `"unsupported decoder or inputs"`.
+#'   alone or as a training/test pair (`"libsvm"`, `"libsvm-split"`),
+#'   hypergraphs in the HIF JSON format (`"hif"`), and graphs given as a node
+#'   table and an edge table (`"graph-tables"`).
 #' * Decoded data comes back as a list of *logical components*, typed
 #'   vectors with one validity flag per value (see
 #'   [vellumkite_logical_component]).
@@ -124,14 +123,14 @@
 #'
 #' @param decoder The decoder name, a single string, compared exactly (no
 #'   case folding): `"delimited-text"`, `"delimited-text-v3"`, `"libsvm"`,
-#'   `"libsvm-split"` or `"graph-tables"` in this build.
+#'   `"libsvm-split"`, `"hif"` or `"graph-tables"`.
 #'   See the section *Decoders*.
 #' @param paths A character vector of artifact paths (a factor is read by its
 #'   labels). Relative paths resolve against the working directory. The
 #'   delimited-text decoders and `"libsvm"` read the first path only; further
 #'   paths are accepted and never opened. `"libsvm-split"` takes exactly two
 #'   (training, then test), and so does `"graph-tables"` (the node table, then
-#'   the edge table).
+#'   the edge table); `"hif"` takes exactly one.
 #' @param compressions A character vector with one compression name per path,
 #'   at the same position: `"none"`, `"gzip"` or `"bzip2"`. See the section
 #'   *Compressions*.
@@ -182,12 +181,11 @@
 #' | `"delimited-text-v3"` | 1 or more      | decodes delimited text with preamble lines and an optional header (version 3) |
 #' | `"libsvm"`            | 1 or more      | decodes a LIBSVM file into a sparse matrix and labels |
 #' | `"libsvm-split"`      | exactly 2      | decodes a training and a test LIBSVM file         |
-#' | `"hif"`               | exactly 1      | not yet: `"unsupported decoder or inputs"`        |
+#' | `"hif"`               | exactly 1      | decodes a HIF hypergraph document                 |
 #' | `"graph-tables"`      | exactly 2      | decodes a node table and an edge table as one graph |
 #'
-#' The decoder that has not landed answers with the category
-#' `"unsupported-decoder"` and the message `"unsupported decoder or inputs"`;
-#' so does any other name (`"DELIMITED-TEXT"`, `"csv"`). Their
+#' Any other name answers with the category `"unsupported-decoder"` and the
+#' message `"unsupported decoder or inputs"` (`"DELIMITED-TEXT"`, `"csv"`). Their
 #' sections will be added here when they land. Before the decoder is chosen,
 #' an empty `paths`, or `paths` and `compressions` of different lengths, fail
 #' with `"invalid artifact inputs"` (category `"decoded-integrity"`),
@@ -394,6 +392,56 @@
 #' stored values and the lines, whatever `feature_count` says. The decoder
 #' checks for a user interrupt every 1024 lines.
 #'
+#' @section The HIF recipe:
+#' `"hif"` reads one JSON document in the Hypergraph Interchange Format: an
+#' object with the members `"incidences"` (required), `"nodes"`, `"edges"`,
+#' `"network-type"` and `"metadata"`, and no others. Its `options` hold six
+#' keys, read in this order, none with a default:
+#'
+#' * `directed`: `TRUE` or `FALSE`. A directed recipe needs
+#'   `"network-type": "directed"` and a `"direction"` of `"head"` or
+#'   `"tail"` on every incidence; an undirected one accepts
+#'   `"network-type": "undirected"` or none, and no `"direction"` at all.
+#' * `node_id`, `edge_id`: the type name of the node IDs and of the hyperedge
+#'   IDs, `"int64"` or `"string"` (the incidences' references have the same
+#'   type). A JSON string is a string ID; an integer from -2^63 to 2^63 - 1
+#'   an int64 ID; anything else (`1.0`, `-0`, `true`, a larger integer) is
+#'   no ID.
+#' * `nodes`, `hyperedges`, `incidences`: each a list of `attributes` (a
+#'   list of `list(name = , type = )`, as `columns` above; may be empty) and
+#'   `weight` (`TRUE` when the rows carry a `"weight"` number). The
+#'   attributes are read before the weight. A row's `"attrs"` object may
+#'   hold only declared attributes; a declared attribute that a row lacks,
+#'   or that is `null`, is missing.
+#'
+#' Nodes and hyperedges that only the incidences name are added after the
+#' listed ones, with their weight and attributes missing. The failures of
+#' the document have the category `"decode"`: the JSON reader's own
+#' (`"expected value at line 1 column 17"`: the reader is strict, with no
+#' comments, no trailing commas, no byte-order mark, at most 127 levels of
+#' nesting), and `"expected HIF object"`, `"unknown HIF field"`,
+#' `"expected HIF metadata object"`,
+#' `"HIF network type does not match recipe"`, `"missing HIF array"`,
+#' `"expected HIF array"`, `"expected HIF entity object"`,
+#' `"invalid HIF ID"`, `"duplicate HIF entity ID"`,
+#' `"expected HIF incidence object"`,
+#' `"undirected incidences cannot specify direction"`,
+#' `"expected a binary64 JSON number"`, `"expected an int64 JSON value"`,
+#' `"expected a JSON string"`, `"expected a JSON boolean"`,
+#' `"HIF attrs must be an object"`, `"undeclared HIF attribute"`,
+#' `"undeclared HIF weight"`, `"invalid topology table columns"` (an
+#' attribute named like a fixed column, reported once the whole document
+#' was read), `"topology IDs must be int64 or string"`,
+#' `"directed incidences require head or tail"` and
+#' `"duplicate hyperedge membership"`.
+#'
+#' The components come in this order: `"directed"`; `"nodes/id"`,
+#' `"nodes/weight"` when declared, `"nodes/"` and each attribute;
+#' `"hyperedges/id"`, the same; `"incidences/node"`, `"incidences/edge"`,
+#' `"incidences/direction"` when directed, `"incidences/weight"` when
+#' declared, `"incidences/"` and each attribute. The decoder does not check
+#' for a user interrupt: a document is read and checked in one stretch.
+#'
 #' @section The graph-tables recipe:
 #' `"graph-tables"` reads a graph given as two delimited-text tables, the node
 #' table (first path) and the edge table (second path). Its `options` hold
@@ -530,8 +578,22 @@
 #' decoded <- vk_decode("graph-tables", c(nodes, edges), c("none", "none"), graph, FALSE)
 #' vapply(decoded$value$components, `[[`, "", "name")
 #'
-#' # A decoder that is not in this build yet.
-#' vk_decode("hif", stations, "none", list(), FALSE)$category
+#' # A HIF hypergraph: node 3 and hyperedge "rail" are named only by an
+#' # incidence, so they come last, with their attributes missing.
+#' hif <- system.file("extdata", "sample-hif.json", package = "vellumkite")
+#' hif_recipe <- list(
+#'   directed = FALSE, node_id = "int64", edge_id = "string",
+#'   nodes = list(attributes = list(list(name = "name", type = "string")), weight = TRUE),
+#'   hyperedges = list(attributes = list(list(name = "km", type = "float64")), weight = FALSE),
+#'   incidences = list(attributes = list(), weight = TRUE)
+#' )
+#' hypergraph <- vk_decode("hif", hif, "none", hif_recipe, FALSE)$value$components
+#' vapply(hypergraph, `[[`, "", "name")
+#' hypergraph[[4]]$values   # nodes/name
+#' hypergraph[[4]]$valid
+#'
+#' # An unknown decoder name.
+#' vk_decode("csv", stations, "none", list(), FALSE)$category
 #' @name vk_decode
 #' @export vk_decode
 NULL

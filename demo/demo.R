@@ -84,3 +84,22 @@ for (component in result$value$components) {
               paste(ifelse(component$valid, as.character(component$values), "<missing>"), collapse = " | ")))
 }
 cat("canonical digest", result$value$canonical_digest, "\n")
+
+rule("A HIF hypergraph")
+hif_recipe <- list(
+  directed = FALSE, node_id = "int64", edge_id = "string",
+  nodes = list(attributes = list(list(name = "name", type = "string")), weight = TRUE),
+  hyperedges = list(attributes = list(list(name = "km", type = "float64")), weight = FALSE),
+  incidences = list(attributes = list(), weight = TRUE)
+)
+result <- vk_decode("hif", file.path(data_dir, "sample-hif.json"), "none", hif_recipe, TRUE)
+if (!is.null(result$category)) stop(result$message)
+for (component in result$value$components) {
+  cat(sprintf("  %-18s %s\n", component$name,
+              paste(ifelse(component$valid, as.character(component$values), "<missing>"), collapse = " | ")))
+}
+cat("canonical digest", result$value$canonical_digest, "\n")
+wrong <- hif_recipe
+wrong$directed <- TRUE
+refused <- vk_decode("hif", file.path(data_dir, "sample-hif.json"), "none", wrong, FALSE)
+cat("read as directed: [", refused$category, "] ", refused$message, "\n", sep = "")

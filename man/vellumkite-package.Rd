@@ -17,10 +17,9 @@ two decodings can be compared.
 \item \code{\link[=vk_decode]{vk_decode()}} decodes delimited text (CSV, TSV, semicolon-separated),
 plain or compressed with gzip or bzip2, with the decoders
 \code{"delimited-text"} and \code{"delimited-text-v3"}, LIBSVM feature files
-alone or as a training/test pair (\code{"libsvm"}, \code{"libsvm-split"}), and
-graphs given as a node table and an edge table (\code{"graph-tables"}). The
-decoder \code{"hif"} is a known name but is not in this build yet: it answers
-\code{"unsupported decoder or inputs"}.
+alone or as a training/test pair (\code{"libsvm"}, \code{"libsvm-split"}),
+hypergraphs in the HIF JSON format (\code{"hif"}), and graphs given as a node
+table and an edge table (\code{"graph-tables"}).
 \item Decoded data comes back as a list of \emph{logical components}, typed
 vectors with one validity flag per value (see
 \link{vellumkite_logical_component}).

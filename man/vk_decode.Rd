@@ -9,7 +9,7 @@ vk_decode(decoder, paths, compressions, options, hash)
 \arguments{
 \item{decoder}{The decoder name, a single string, compared exactly (no
 case folding): \code{"delimited-text"}, \code{"delimited-text-v3"}, \code{"libsvm"},
-\code{"libsvm-split"} or \code{"graph-tables"} in this build.
+\code{"libsvm-split"}, \code{"hif"} or \code{"graph-tables"}.
 See the section \emph{Decoders}.}
 
 \item{paths}{A character vector of artifact paths (a factor is read by its
@@ -17,7 +17,7 @@ labels). Relative paths resolve against the working directory. The
 delimited-text decoders and \code{"libsvm"} read the first path only; further
 paths are accepted and never opened. \code{"libsvm-split"} takes exactly two
 (training, then test), and so does \code{"graph-tables"} (the node table, then
-the edge table).}
+the edge table); \code{"hif"} takes exactly one.}
 
 \item{compressions}{A character vector with one compression name per path,
 at the same position: \code{"none"}, \code{"gzip"} or \code{"bzip2"}. See the section
@@ -83,14 +83,13 @@ ever returned.
    \code{"delimited-text-v3"} \tab 1 or more \tab decodes delimited text with preamble lines and an optional header (version 3) \cr
    \code{"libsvm"} \tab 1 or more \tab decodes a LIBSVM file into a sparse matrix and labels \cr
    \code{"libsvm-split"} \tab exactly 2 \tab decodes a training and a test LIBSVM file \cr
-   \code{"hif"} \tab exactly 1 \tab not yet: \code{"unsupported decoder or inputs"} \cr
+   \code{"hif"} \tab exactly 1 \tab decodes a HIF hypergraph document \cr
    \code{"graph-tables"} \tab exactly 2 \tab decodes a node table and an edge table as one graph \cr
 }
 
 
-The decoder that has not landed answers with the category
-\code{"unsupported-decoder"} and the message \code{"unsupported decoder or inputs"};
-so does any other name (\code{"DELIMITED-TEXT"}, \code{"csv"}). Their
+Any other name answers with the category \code{"unsupported-decoder"} and the
+message \code{"unsupported decoder or inputs"} (\code{"DELIMITED-TEXT"}, \code{"csv"}). Their
 sections will be added here when they land. Before the decoder is chosen,
 an empty \code{paths}, or \code{paths} and \code{compressions} of different lengths, fail
 with \code{"invalid artifact inputs"} (category \code{"decoded-integrity"}),
@@ -319,6 +318,59 @@ stored values and the lines, whatever \code{feature_count} says. The decoder
 checks for a user interrupt every 1024 lines.
 }
 
+\section{The HIF recipe}{
+
+\code{"hif"} reads one JSON document in the Hypergraph Interchange Format: an
+object with the members \code{"incidences"} (required), \code{"nodes"}, \code{"edges"},
+\code{"network-type"} and \code{"metadata"}, and no others. Its \code{options} hold six
+keys, read in this order, none with a default:
+\itemize{
+\item \code{directed}: \code{TRUE} or \code{FALSE}. A directed recipe needs
+\code{"network-type": "directed"} and a \code{"direction"} of \code{"head"} or
+\code{"tail"} on every incidence; an undirected one accepts
+\code{"network-type": "undirected"} or none, and no \code{"direction"} at all.
+\item \code{node_id}, \code{edge_id}: the type name of the node IDs and of the hyperedge
+IDs, \code{"int64"} or \code{"string"} (the incidences' references have the same
+type). A JSON string is a string ID; an integer from -2^63 to 2^63 - 1
+an int64 ID; anything else (\code{1.0}, \code{-0}, \code{true}, a larger integer) is
+no ID.
+\item \code{nodes}, \code{hyperedges}, \code{incidences}: each a list of \code{attributes} (a
+list of \code{list(name = , type = )}, as \code{columns} above; may be empty) and
+\code{weight} (\code{TRUE} when the rows carry a \code{"weight"} number). The
+attributes are read before the weight. A row's \code{"attrs"} object may
+hold only declared attributes; a declared attribute that a row lacks,
+or that is \code{null}, is missing.
+}
+
+Nodes and hyperedges that only the incidences name are added after the
+listed ones, with their weight and attributes missing. The failures of
+the document have the category \code{"decode"}: the JSON reader's own
+(\code{"expected value at line 1 column 17"}: the reader is strict, with no
+comments, no trailing commas, no byte-order mark, at most 127 levels of
+nesting), and \code{"expected HIF object"}, \code{"unknown HIF field"},
+\code{"expected HIF metadata object"},
+\code{"HIF network type does not match recipe"}, \code{"missing HIF array"},
+\code{"expected HIF array"}, \code{"expected HIF entity object"},
+\code{"invalid HIF ID"}, \code{"duplicate HIF entity ID"},
+\code{"expected HIF incidence object"},
+\code{"undirected incidences cannot specify direction"},
+\code{"expected a binary64 JSON number"}, \code{"expected an int64 JSON value"},
+\code{"expected a JSON string"}, \code{"expected a JSON boolean"},
+\code{"HIF attrs must be an object"}, \code{"undeclared HIF attribute"},
+\code{"undeclared HIF weight"}, \code{"invalid topology table columns"} (an
+attribute named like a fixed column, reported once the whole document
+was read), \code{"topology IDs must be int64 or string"},
+\code{"directed incidences require head or tail"} and
+\code{"duplicate hyperedge membership"}.
+
+The components come in this order: \code{"directed"}; \code{"nodes/id"},
+\code{"nodes/weight"} when declared, \code{"nodes/"} and each attribute;
+\code{"hyperedges/id"}, the same; \code{"incidences/node"}, \code{"incidences/edge"},
+\code{"incidences/direction"} when directed, \code{"incidences/weight"} when
+declared, \code{"incidences/"} and each attribute. The decoder does not check
+for a user interrupt: a document is read and checked in one stretch.
+}
+
 \section{The graph-tables recipe}{
 
 \code{"graph-tables"} reads a graph given as two delimited-text tables, the node
@@ -457,8 +509,22 @@ graph <- list(
 decoded <- vk_decode("graph-tables", c(nodes, edges), c("none", "none"), graph, FALSE)
 vapply(decoded$value$components, `[[`, "", "name")
 
-# A decoder that is not in this build yet.
-vk_decode("hif", stations, "none", list(), FALSE)$category
+# A HIF hypergraph: node 3 and hyperedge "rail" are named only by an
+# incidence, so they come last, with their attributes missing.
+hif <- system.file("extdata", "sample-hif.json", package = "vellumkite")
+hif_recipe <- list(
+  directed = FALSE, node_id = "int64", edge_id = "string",
+  nodes = list(attributes = list(list(name = "name", type = "string")), weight = TRUE),
+  hyperedges = list(attributes = list(list(name = "km", type = "float64")), weight = FALSE),
+  incidences = list(attributes = list(), weight = TRUE)
+)
+hypergraph <- vk_decode("hif", hif, "none", hif_recipe, FALSE)$value$components
+vapply(hypergraph, `[[`, "", "name")
+hypergraph[[4]]$values   # nodes/name
+hypergraph[[4]]$valid
+
+# An unknown decoder name.
+vk_decode("csv", stations, "none", list(), FALSE)$category
 }
 \seealso{
 \link{vellumkite_logical_component} for the form of the components,
