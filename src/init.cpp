@@ -1,8 +1,8 @@
 // The package's only exported symbol: R calls it once when it loads the
 // shared library.
-#include <vector>
-
 #include <R_ext/Visibility.h>
+
+#include <vector>
 
 #include "r_edge/r_api.hpp"
 #include "registration/routine_table.hpp"

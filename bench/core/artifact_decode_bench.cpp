@@ -1,10 +1,9 @@
 // Decodes the shared benchmark files the way vk_decode does, through
 // open_artifact: csv_main.csv as it is, gzipped and bzipped, from the folder
-// in VK_BENCH_DIR (default build/bench-data, where make bench writes it). Rates count decompressed bytes.
-// Each run reports the peak resident memory of the process while it ran,
-// which should be about the same for all three files: only the decoded
-// values may grow it. The gzip runs are also timed against `gzip -dc` on the
-// same file, as a ratio of medians.
+// in VK_BENCH_DIR (default build/bench-data, where make bench writes it). Rates count decompressed
+// bytes. Each run reports the peak resident memory of the process while it ran, which should be
+// about the same for all three files: only the decoded values may grow it. The gzip runs are also
+// timed against `gzip -dc` on the same file, as a ratio of medians.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,8 +35,7 @@ std::string bench_path(const char* suffix) {
 // decompressed size of each; 0 when it is missing.
 std::int64_t decompressed_size() {
   struct stat status;
-  return stat(bench_path("").c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size)
-                                                    : 0;
+  return stat(bench_path("").c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
 }
 
 // A /proc/self/status field in kB, or -1 where there is none.
@@ -193,17 +191,29 @@ void BM_ReadArtifact(benchmark::State& state, const char* compression, const cha
 }
 
 BENCHMARK_CAPTURE(BM_DecodeArtifact, none, "none", "")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeArtifact, gzip, "gzip", ".gz")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeArtifact, bzip2, "bzip2", ".bz2")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeArtifactAfterIdle, none, "none", "")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_ReadArtifact, none, "none", "")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
 BENCHMARK_CAPTURE(BM_ReadArtifact, gzip, "gzip", ".gz")
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace
 

@@ -63,24 +63,16 @@ std::string generate_csv(std::size_t rows) {
     switch (random() % 10) {
       case 0:
       case 1:
-      case 2:
-        std::snprintf(buffer, sizeof buffer, "%.6e,", wide);
-        break;
+      case 2: std::snprintf(buffer, sizeof buffer, "%.6e,", wide); break;
       case 3:
-      case 4:
-        std::snprintf(buffer, sizeof buffer, "%.3E,", wide);
-        break;
+      case 4: std::snprintf(buffer, sizeof buffer, "%.3E,", wide); break;
       case 5:
       case 6:
         std::snprintf(buffer, sizeof buffer, "%.0f,", std::round(unit(random) * 2e6 - 1e6));
         break;
       case 7:
-      case 8:
-        std::snprintf(buffer, sizeof buffer, "%g,", normal(random));
-        break;
-      default:
-        std::snprintf(buffer, sizeof buffer, "%.1f,", normal(random) * 10);
-        break;
+      case 8: std::snprintf(buffer, sizeof buffer, "%g,", normal(random)); break;
+      default: std::snprintf(buffer, sizeof buffer, "%.1f,", normal(random) * 10); break;
     }
     text += buffer;
     std::string w1 = random_word(random), w2 = random_word(random);
@@ -89,19 +81,11 @@ std::string generate_csv(std::size_t rows) {
       case 1:
       case 2:
       case 3:
-      case 4:
-        text += "\"" + w1 + ", " + w2 + "\"";
-        break;
+      case 4: text += "\"" + w1 + ", " + w2 + "\""; break;
       case 5:
-      case 6:
-        text += "\"" + w1 + " \"\"" + w2 + "\"\"\"";
-        break;
-      case 7:
-        text += "\"\"\"" + w1 + "\"\", " + w2 + "\"";
-        break;
-      default:
-        text += w1 + " " + w2;
-        break;
+      case 6: text += "\"" + w1 + " \"\"" + w2 + "\"\"\""; break;
+      case 7: text += "\"\"\"" + w1 + "\"\", " + w2 + "\""; break;
+      default: text += w1 + " " + w2; break;
     }
     std::snprintf(buffer, sizeof buffer, ",cat_%03d,", int(random() % 200 + 1));
     text += buffer;

@@ -1,17 +1,18 @@
 #include "vellumkite/component.hpp"
-#include "vellumkite/failure.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
 
+#include "vellumkite/failure.hpp"
+
 namespace vellumkite {
 namespace {
 
 TEST(Component, PlaceholdersAreTheZeroOfEachType) {
-  for (LogicalType type : {LogicalType::Float64, LogicalType::Int64, LogicalType::String,
-                           LogicalType::Bool}) {
+  for (LogicalType type :
+       {LogicalType::Float64, LogicalType::Int64, LogicalType::String, LogicalType::Bool}) {
     LogicalComponent column = LogicalComponent::vector("c", type);
     EXPECT_EQ(column.logical_type(), type);
     append_placeholder(column.values);

@@ -43,8 +43,8 @@ inline std::uint32_t crc_of(std::string_view bytes, std::uint32_t crc = 0) {
 inline std::string gzip_header(const GzipMemberFields& fields) {
   std::uint8_t flags = (fields.header_check ? 0x02 : 0) | (fields.extra ? 0x04 : 0) |
                        (fields.name ? 0x08 : 0) | (fields.comment ? 0x10 : 0);
-  std::string header = {'\x1F', '\x8B', '\x08', static_cast<char>(flags),
-                        '\x01', '\x02', '\x03', '\x04', '\x00', '\x03'};
+  std::string header = {'\x1F', '\x8B', '\x08', static_cast<char>(flags), '\x01', '\x02', '\x03',
+                        '\x04', '\x00', '\x03'};
   if (fields.extra) {
     append_le16(header, static_cast<std::uint32_t>(fields.extra->size()));
     header += *fields.extra;
@@ -112,8 +112,8 @@ inline GzipMember gzip_member(std::string_view payload, const GzipMemberFields& 
 // Text of words drawn from a small vocabulary: it compresses like real data
 // rather than collapsing to nothing or not compressing at all.
 inline std::string deterministic_text(std::size_t size, std::uint32_t seed = 1) {
-  static constexpr std::string_view kWords[] = {
-      "alpha", "beta", "gamma", "delta", "42", "3.25", "NA", "edge", "node", "\n", ",", "\t"};
+  static constexpr std::string_view kWords[] = {"alpha", "beta", "gamma", "delta", "42", "3.25",
+                                                "NA",    "edge", "node",  "\n",    ",",  "\t"};
   std::string text;
   text.reserve(size + 8);
   std::uint32_t state = seed;

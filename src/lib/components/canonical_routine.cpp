@@ -1,8 +1,8 @@
 // vk_canonical: the canonical bytes, or their digest, of components handed
 // in from R.
+#include "components/component_from_r.hpp"
 #include "frame/argument_conversions.hpp"
 #include "frame/call_frame.hpp"
-#include "components/component_from_r.hpp"
 #include "frame/envelope.hpp"
 #include "r_edge/interrupts.hpp"
 #include "r_edge/r_builders.hpp"

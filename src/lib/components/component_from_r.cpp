@@ -6,7 +6,9 @@ namespace vellumkite::r {
 
 namespace {
 
-Failure out_of_range() { return Failure::integrity("dimension or index is outside R's exact integer range"); }
+Failure out_of_range() {
+  return Failure::integrity("dimension or index is outside R's exact integer range");
+}
 
 Status read_logicals(SEXP value, std::vector<std::uint8_t>& out) {
   if (TYPEOF(value) != LGLSXP) return Failure::integrity("expected logical values");
@@ -94,7 +96,8 @@ bool parse_int64_text(std::string_view text, std::int64_t& value) {
     if (magnitude > (limit - digit) / 10) return false;
     magnitude = magnitude * 10 + digit;
   }
-  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  value =
+      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return true;
 }
 

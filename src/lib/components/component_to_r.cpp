@@ -20,8 +20,8 @@ bool holds_nul(std::string_view text) {
 char* format_int64(std::int64_t value, char* end) {
   // Work on the magnitude as unsigned so that the smallest value needs no
   // special case.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char* p = end;
   do {
     *--p = static_cast<char>('0' + magnitude % 10);
@@ -114,9 +114,10 @@ Status check_representable(const LogicalComponent& component) {
 // are made later by fill_texts.
 RObject component_skeleton(const LogicalComponent& component, RObject& values) {
   values = values_of(component.values);
-  std::vector<RObject> elements = {make_character_scalar(component.name),
-                                   make_character_scalar(component_kind_name(component.kind)),
-                                   make_character_scalar(logical_type_name(component.logical_type()))};
+  std::vector<RObject> elements = {
+      make_character_scalar(component.name),
+      make_character_scalar(component_kind_name(component.kind)),
+      make_character_scalar(logical_type_name(component.logical_type()))};
   std::vector<std::string> names = {"name", "kind", "logical_type"};
   switch (component.kind) {
     case ComponentKind::Vector:

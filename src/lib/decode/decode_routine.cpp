@@ -36,8 +36,7 @@ constexpr DispatchRow kDispatchTable[] = {
 };
 
 Result<RObject> run_request(const std::string& decoder, const std::vector<std::string>& paths,
-                            const std::vector<std::string>& compressions, SEXP options,
-                            bool hash) {
+                            const std::vector<std::string>& compressions, SEXP options, bool hash) {
   if (paths.empty() || paths.size() != compressions.size()) {
     return Failure::integrity("invalid artifact inputs");
   }
@@ -62,8 +61,7 @@ Result<RObject> run_request(const std::string& decoder, const std::vector<std::s
   // The conversion makes millions of R objects with interrupts suspended; an
   // interrupt that came meanwhile discards its result.
   if (take_pending_interrupt()) return Failure::interrupted();
-  return make_named_list({std::move(lists), std::move(digest)},
-                         {"components", "canonical_digest"});
+  return make_named_list({std::move(lists), std::move(digest)}, {"components", "canonical_digest"});
 }
 
 }  // namespace

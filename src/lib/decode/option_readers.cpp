@@ -91,11 +91,8 @@ Result<std::vector<std::string_view>> read_strings(SEXP value) {
       for (R_xlen_t i = 0; i < n; ++i) texts.push_back(char_view(STRING_ELT(value, i)));
       return texts;
     }
-    case CHARSXP:
-      texts.push_back(char_view(value));
-      return texts;
-    default:
-      return Failure::integrity("expected strings");
+    case CHARSXP: texts.push_back(char_view(value)); return texts;
+    default: return Failure::integrity("expected strings");
   }
 }
 
@@ -111,8 +108,7 @@ Result<std::vector<double>> read_numbers(SEXP value) {
       const int* data = INTEGER(value);
       return std::vector<double>(data, data + n);
     }
-    default:
-      return Failure::integrity("expected numeric values");
+    default: return Failure::integrity("expected numeric values");
   }
 }
 
@@ -133,14 +129,15 @@ Result<std::uint64_t> read_dimension(SEXP list, std::string_view key) {
 }
 
 Result<LogicalType> read_logical_type(std::string_view text) {
-  for (LogicalType type : {LogicalType::Float64, LogicalType::Int64, LogicalType::String,
-                           LogicalType::Bool}) {
+  for (LogicalType type :
+       {LogicalType::Float64, LogicalType::Int64, LogicalType::String, LogicalType::Bool}) {
     if (text == logical_type_name(type)) return type;
   }
   return Failure::integrity("unsupported logical type");
 }
 
-Result<std::vector<ColumnDeclaration>> read_column_declarations(SEXP list, std::string_view element_message) {
+Result<std::vector<ColumnDeclaration>> read_column_declarations(SEXP list,
+                                                                std::string_view element_message) {
   std::vector<ColumnDeclaration> columns;
   R_xlen_t n = list == R_NilValue ? 0 : Rf_xlength(list);
   columns.reserve(static_cast<std::size_t>(n));

@@ -28,7 +28,8 @@ Result<std::uint64_t> read_dimension(SEXP list, std::string_view key);
 Result<LogicalType> read_logical_type(std::string_view text);
 // Each element a list with `name` and `type`; an element that is not a list
 // fails with `element_message`.
-Result<std::vector<ColumnDeclaration>> read_column_declarations(SEXP list, std::string_view element_message);
+Result<std::vector<ColumnDeclaration>> read_column_declarations(SEXP list,
+                                                                std::string_view element_message);
 
 // The rule shared by dimensions and indices: a finite, whole, non-negative
 // double of at most 2^53 - 1.

@@ -95,7 +95,11 @@ std::string render_value(SEXP value) {
       return out;
     }
     case VECSXP: return "list of length " + std::to_string(Rf_xlength(value));
-    case LGLSXP: case INTSXP: case REALSXP: case STRSXP: case RAWSXP: break;
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+    case RAWSXP: break;
     default: return std::string("<") + Rf_type2char(TYPEOF(value)) + ">";
   }
   constexpr R_xlen_t kShown = 5;
@@ -110,7 +114,6 @@ std::string render_value(SEXP value) {
   if (n != 1) out += ")";
   return out;
 }
-
 
 std::string as_string_argument(SEXP value) {
   switch (TYPEOF(value)) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "r_edge/r_api.hpp"
 #include "r_edge/interrupts.hpp"
+#include "r_edge/r_api.hpp"
 #include "r_edge/r_object.hpp"
 
 namespace vellumkite::r {

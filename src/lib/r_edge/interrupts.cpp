@@ -36,6 +36,8 @@ Status poll_interrupt() {
   return Failure::interrupted();
 }
 
-InterruptPoll r_interrupt_poll() { return [] { return poll_interrupt(); }; }
+InterruptPoll r_interrupt_poll() {
+  return [] { return poll_interrupt(); };
+}
 
 }  // namespace vellumkite::r

@@ -33,12 +33,12 @@ SEXP run_protected(Fn& fn) {
   if (setjmp(jump_buffer)) {
     throw UnwindException{unwind_token()};
   }
-  SEXP result = R_UnwindProtect(
-      [](void* data) -> SEXP { return (*static_cast<Fn*>(data))(); }, &fn,
-      [](void* buffer, Rboolean jump) {
-        if (jump == TRUE) std::longjmp(*static_cast<std::jmp_buf*>(buffer), 1);
-      },
-      &jump_buffer, unwind_token());
+  SEXP result = R_UnwindProtect([](void* data) -> SEXP { return (*static_cast<Fn*>(data))(); }, &fn,
+                                [](void* buffer, Rboolean jump) {
+                                  if (jump == TRUE)
+                                    std::longjmp(*static_cast<std::jmp_buf*>(buffer), 1);
+                                },
+                                &jump_buffer, unwind_token());
   // Do not keep the last result alive through the token.
   SETCAR(unwind_token(), R_NilValue);
   return result;

@@ -20,8 +20,7 @@ std::string without_nul(std::string_view text) {
 }
 
 SEXP mkchar_utf8(const char* data, std::size_t size) {
-  return safe_r_call(
-      [&] { return Rf_mkCharLenCE(data, static_cast<int>(size), CE_UTF8); });
+  return safe_r_call([&] { return Rf_mkCharLenCE(data, static_cast<int>(size), CE_UTF8); });
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ std::vector<RoutineDescriptor> build_routine_table() {
       VK_ROUTINE(vk_parse_binary64, (Arguments{{"value", "string"}}), "envelope"),
       VK_ROUTINE(vk_store_file_status, (Arguments{{"path", "string"}}), "string"),
       tooling(VK_ROUTINE(get_vellumkite_metadata, none, "list"), "Metadata access function."),
-      tooling(VK_ROUTINE(make_vellumkite_wrappers,
-                         (Arguments{{"use_symbols", "flag"}, {"package_name", "string"}}),
-                         "string"),
-              "Wrapper generator."),
+      tooling(
+          VK_ROUTINE(make_vellumkite_wrappers,
+                     (Arguments{{"use_symbols", "flag"}, {"package_name", "string"}}), "string"),
+          "Wrapper generator."),
   };
   return table;
 }

@@ -2,10 +2,11 @@
 // module metadata and the generated R wrappers.
 #pragma once
 
+#include <R_ext/Rdynload.h>
+
 #include <vector>
 
 #include "r_edge/r_api.hpp"
-#include <R_ext/Rdynload.h>
 
 namespace vellumkite::r {
 

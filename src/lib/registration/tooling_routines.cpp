@@ -35,9 +35,9 @@ SEXP wrap__get_vellumkite_metadata() {
     for (const RoutineDescriptor& routine : build_routine_table()) {
       routines.push_back(describe_routine(routine));
     }
-    return make_named_list({make_character_scalar("vellumkite"), make_list(routines),
-                            make_list({})},
-                           {"name", "functions", "classes"});
+    return make_named_list(
+        {make_character_scalar("vellumkite"), make_list(routines), make_list({})},
+        {"name", "functions", "classes"});
   });
 }
 
@@ -47,8 +47,7 @@ SEXP wrap__make_vellumkite_wrappers(SEXP use_symbols, SEXP package_name) {
       [](SEXP use_symbols_argument, SEXP package_name_argument) {
         bool symbols = as_flag_argument(use_symbols_argument);
         std::string package = as_string_argument(package_name_argument);
-        return make_character_scalar(
-            make_wrapper_source(build_routine_table(), symbols, package));
+        return make_character_scalar(make_wrapper_source(build_routine_table(), symbols, package));
       },
       use_symbols, package_name);
 }

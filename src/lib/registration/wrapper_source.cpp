@@ -39,8 +39,7 @@ std::string make_wrapper_source(const std::vector<RoutineDescriptor>& table, boo
       if (!parameters.empty()) parameters += ", ";
       parameters += argument.name;
     }
-    std::string call = use_symbols ? routine.symbol
-                                   : r_string_literal(routine.symbol);
+    std::string call = use_symbols ? routine.symbol : r_string_literal(routine.symbol);
     if (!parameters.empty()) call += ", " + parameters;
     if (!use_symbols) call += ", PACKAGE = " + r_string_literal(package_name);
     source += "\n";

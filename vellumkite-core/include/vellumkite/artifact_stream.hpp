@@ -25,8 +25,7 @@ class ByteSource {
 
 // Serves tests and in-memory callers: the bytes of a string, delivered in
 // pieces of at most `chunk` bytes so that buffer boundaries can be exercised.
-std::unique_ptr<ByteSource> make_memory_source(std::string bytes,
-                                               std::size_t chunk = SIZE_MAX);
+std::unique_ptr<ByteSource> make_memory_source(std::string bytes, std::size_t chunk = SIZE_MAX);
 
 class ArtifactStream {
  public:

@@ -25,8 +25,8 @@ enum class IoErrorKind : std::uint8_t { NotFound, PermissionDenied, Other };
 
 struct IoError {
   IoErrorKind kind = IoErrorKind::Other;
-  int os_code = 0;     // errno, or 0 for errors that do not come from the OS
-  std::string text;    // "No such file or directory (os error 2)"
+  int os_code = 0;   // errno, or 0 for errors that do not come from the OS
+  std::string text;  // "No such file or directory (os error 2)"
 
   // Builds the error from an errno value, with the system's own description.
   static IoError from_errno(int code);

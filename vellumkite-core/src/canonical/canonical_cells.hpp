@@ -60,7 +60,8 @@ inline void pack_flag_bytes(const std::uint8_t* a, const std::uint8_t* b, std::s
   }
 #endif
   for (; byte < byte_count; ++byte) {
-    out[byte] = pack_eight_flags(load_le64(a + 8 * byte)) & pack_eight_flags(load_le64(b + 8 * byte));
+    out[byte] =
+        pack_eight_flags(load_le64(a + 8 * byte)) & pack_eight_flags(load_le64(b + 8 * byte));
   }
 }
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "canonical/sha256.hpp"
 #include "canonical_cells.hpp"
 #include "canonical_writer.hpp"
 #include "sparse_matrix_check.hpp"
-#include "canonical/sha256.hpp"
 
 namespace vellumkite {
 namespace {
@@ -83,43 +83,43 @@ Status check_names(const std::vector<LogicalComponent>& components) {
 Status write_bitmap(CanonicalWriter& writer, const std::uint8_t* a, const std::uint8_t* b,
                     std::size_t count) {
   const std::size_t whole_bytes = count / 8;
-  return writer.write_cells<1>((count + 7) / 8, [=](std::size_t first, std::size_t n,
-                                                    std::uint8_t* out) {
-    const std::size_t whole = first < whole_bytes ? std::min(n, whole_bytes - first) : 0;
-    detail::pack_flag_bytes(a + 8 * first, b + 8 * first, whole, out);
-    if (whole < n) {  // the last, partly used byte
-      std::uint8_t bits = 0;
-      for (std::size_t i = 8 * whole_bytes; i < count; ++i) {
-        if (a[i] != 0 && b[i] != 0) bits |= static_cast<std::uint8_t>(1u << (i % 8));
-      }
-      out[whole] = bits;
-    }
-    return Status();
-  });
+  return writer.write_cells<1>(
+      (count + 7) / 8, [=](std::size_t first, std::size_t n, std::uint8_t* out) {
+        const std::size_t whole = first < whole_bytes ? std::min(n, whole_bytes - first) : 0;
+        detail::pack_flag_bytes(a + 8 * first, b + 8 * first, whole, out);
+        if (whole < n) {  // the last, partly used byte
+          std::uint8_t bits = 0;
+          for (std::size_t i = 8 * whole_bytes; i < count; ++i) {
+            if (a[i] != 0 && b[i] != 0) bits |= static_cast<std::uint8_t>(1u << (i % 8));
+          }
+          out[whole] = bits;
+        }
+        return Status();
+      });
 }
 
 Status write_float64_cells(CanonicalWriter& writer, const double* values, std::size_t count,
                            const std::uint8_t* valid) {
-  return writer.write_cells<8>(count, [=](std::size_t first, std::size_t n,
-                                          std::uint8_t* out) -> Status {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t bits = detail::binary64_bits(values[first + i]);
-      const std::uint64_t magnitude = bits & detail::kBinary64MagnitudeMask;
-      const bool is_valid = valid[first + i] != 0;
-      // One unsigned compare sends zero, infinity and NaN off the common path.
-      if (is_valid && magnitude - 1 < detail::kBinary64InfinityBits - 1) {
-        store_le64(out + 8 * i, bits);
-        continue;
-      }
-      if (is_valid && magnitude == detail::kBinary64InfinityBits) {
-        // No poll can fall between the cells of one call, so stopping
-        // here is the same as stopping at this cell.
-        return Failure::integrity("canonical float64 value is infinite");
-      }
-      store_le64(out + 8 * i, is_valid ? detail::canonical_binary64_bits(bits) : 0);
-    }
-    return Status();
-  });
+  return writer.write_cells<8>(
+      count, [=](std::size_t first, std::size_t n, std::uint8_t* out) -> Status {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint64_t bits = detail::binary64_bits(values[first + i]);
+          const std::uint64_t magnitude = bits & detail::kBinary64MagnitudeMask;
+          const bool is_valid = valid[first + i] != 0;
+          // One unsigned compare sends zero, infinity and NaN off the common path.
+          if (is_valid && magnitude - 1 < detail::kBinary64InfinityBits - 1) {
+            store_le64(out + 8 * i, bits);
+            continue;
+          }
+          if (is_valid && magnitude == detail::kBinary64InfinityBits) {
+            // No poll can fall between the cells of one call, so stopping
+            // here is the same as stopping at this cell.
+            return Failure::integrity("canonical float64 value is infinite");
+          }
+          store_le64(out + 8 * i, is_valid ? detail::canonical_binary64_bits(bits) : 0);
+        }
+        return Status();
+      });
 }
 
 Status write_int64_cells(CanonicalWriter& writer, const std::int64_t* values, std::size_t count,
@@ -147,25 +147,26 @@ Status write_string_cells(CanonicalWriter& writer, const StringValues& values,
 
 Status write_u64_array(CanonicalWriter& writer, const IndexValues& words) {
   const std::uint64_t* data = words.data();
-  return writer.write_cells<8>(words.size(), [=](std::size_t first, std::size_t n,
-                                                 std::uint8_t* out) {
-    for (std::size_t i = 0; i < n; ++i) store_le64(out + 8 * i, data[first + i]);
-    return Status();
-  });
+  return writer.write_cells<8>(words.size(),
+                               [=](std::size_t first, std::size_t n, std::uint8_t* out) {
+                                 for (std::size_t i = 0; i < n; ++i)
+                                   store_le64(out + 8 * i, data[first + i]);
+                                 return Status();
+                               });
 }
 
 // The values of a checked sparse matrix: no zeros or infinities remain, only
 // NaNs to canonicalise.
 Status write_sparse_values(CanonicalWriter& writer, const Float64Values& values) {
   const double* data = values.data();
-  return writer.write_cells<8>(values.size(), [=](std::size_t first, std::size_t n,
-                                                  std::uint8_t* out) {
-    for (std::size_t i = 0; i < n; ++i) {
-      store_le64(out + 8 * i,
-                 detail::canonical_binary64_bits(detail::binary64_bits(data[first + i])));
-    }
-    return Status();
-  });
+  return writer.write_cells<8>(
+      values.size(), [=](std::size_t first, std::size_t n, std::uint8_t* out) {
+        for (std::size_t i = 0; i < n; ++i) {
+          store_le64(out + 8 * i,
+                     detail::canonical_binary64_bits(detail::binary64_bits(data[first + i])));
+        }
+        return Status();
+      });
 }
 
 // Validity bitmap and value cells of a vector or dense matrix.
@@ -178,11 +179,11 @@ Status write_bitmap_and_cells(CanonicalWriter& writer, const LogicalComponent& c
   VK_TRY(write_bitmap(writer, valid, valid, count));
   switch (component.logical_type()) {
     case LogicalType::Float64:
-      return write_float64_cells(writer, std::get<Float64Values>(component.values).data(),
-                                 count, valid);
+      return write_float64_cells(writer, std::get<Float64Values>(component.values).data(), count,
+                                 valid);
     case LogicalType::Int64:
-      return write_int64_cells(
-          writer, std::get<Int64Values>(component.values).data(), count, valid);
+      return write_int64_cells(writer, std::get<Int64Values>(component.values).data(), count,
+                               valid);
     case LogicalType::String:
       return write_string_cells(writer, std::get<StringValues>(component.values), valid);
     case LogicalType::Bool:
@@ -247,8 +248,8 @@ Status encode_into(const std::vector<LogicalComponent>& components, CanonicalSin
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> encode_canonical(
-    const std::vector<LogicalComponent>& components, const InterruptPoll& interrupt_poll) {
+Result<std::vector<std::uint8_t>> encode_canonical(const std::vector<LogicalComponent>& components,
+                                                   const InterruptPoll& interrupt_poll) {
   std::vector<std::uint8_t> bytes;
   ByteStringSink sink(bytes);
   VK_TRY(encode_into(components, sink, interrupt_poll));

@@ -28,10 +28,10 @@ __attribute__((target("sha,sse4.1"))) void sha256_compress_sha_extensions(
   // sha256rnds2 wants the state as the lane pairs ABEF and CDGH.
   __m128i abcd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
   __m128i efgh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
-  abcd = _mm_shuffle_epi32(abcd, 0xB1);               // B A D C
-  efgh = _mm_shuffle_epi32(efgh, 0x1B);               // H G F E
-  __m128i abef = _mm_alignr_epi8(abcd, efgh, 8);      // F E B A
-  __m128i cdgh = _mm_blend_epi16(efgh, abcd, 0xF0);   // H G D C
+  abcd = _mm_shuffle_epi32(abcd, 0xB1);              // B A D C
+  efgh = _mm_shuffle_epi32(efgh, 0x1B);              // H G F E
+  __m128i abef = _mm_alignr_epi8(abcd, efgh, 8);     // F E B A
+  __m128i cdgh = _mm_blend_epi16(efgh, abcd, 0xF0);  // H G D C
 
   for (std::size_t block = 0; block < block_count; ++block, blocks += 64) {
     const __m128i abef_before = abef;
@@ -49,8 +49,8 @@ __attribute__((target("sha,sse4.1"))) void sha256_compress_sha_extensions(
     for (int quad = 0; quad < 16; ++quad) {
       __m128i& current = message[quad & 3];
       __m128i words = _mm_add_epi32(
-          current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants +
-                                                                     4 * quad)));
+          current,
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * quad)));
       cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
       if (quad >= 3 && quad <= 14) {
         // Finish the schedule words of the next quad-round.

@@ -95,8 +95,9 @@ Status check_delimited_recipe(const DelimitedTextRecipe& recipe) {
       (d != '\t' && d != ',' && d != ';') || recipe.columns.empty() ||
       std::any_of(recipe.columns.begin(), recipe.columns.end(),
                   [](const ColumnDeclaration& column) { return column.name.empty(); }) ||
-      has_duplicate(recipe.columns,
-                    [](const ColumnDeclaration& column) { return std::string_view(column.name); }) ||
+      has_duplicate(
+          recipe.columns,
+          [](const ColumnDeclaration& column) { return std::string_view(column.name); }) ||
       has_duplicate(recipe.missing_values,
                     [](const std::string& value) { return std::string_view(value); });
   if (rejected) return Failure::unsupported("invalid delimited-text recipe");

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "decode/record_reader.hpp"
 #include "feature_scan.hpp"
 #include "token_scan.hpp"
-#include "decode/record_reader.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {

@@ -124,9 +124,8 @@ LineScan scan_line(std::string_view window) {
       }
       // Lanes of this block that belong to the record.
       const unsigned inside = (1u << (record_end - block)) - 1;
-      line.scan.has_carriage_return =
-          (_mm_movemask_epi8(carriage_return_lanes) |
-           (_mm_movemask_epi8(carriage_returns) & inside)) != 0;
+      line.scan.has_carriage_return = (_mm_movemask_epi8(carriage_return_lanes) |
+                                       (_mm_movemask_epi8(carriage_returns) & inside)) != 0;
       line.scan.has_quote =
           (_mm_movemask_epi8(quote_lanes) | (_mm_movemask_epi8(quotes) & inside)) != 0;
       line.scan.has_non_ascii =

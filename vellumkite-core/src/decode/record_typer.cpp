@@ -63,8 +63,9 @@ Status RecordTyper::type_quote_free(std::string_view text) {
 // Forced inline: it runs once per field, and the register saves and
 // restores of a call cost about a tenth of the typing.
 template <bool kCutAtDelimiter>
-__attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
-    std::size_t column, const char* p, const char* end) {
+__attribute__((always_inline)) inline const char* RecordTyper::type_in_place(std::size_t column,
+                                                                             const char* p,
+                                                                             const char* end) {
   ComponentValues& values = columns_[column].values;
   const auto ends_field = [&](const char* stop) {
     return stop == end || (kCutAtDelimiter && *stop == delimiter_);

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "vellumkite/component.hpp"
-#include "vellumkite/interrupt.hpp"
 #include "decode/missing_value_set.hpp"
 #include "decode/record_reader.hpp"
-#include "vellumkite/result.hpp"
 #include "decode/split_fields.hpp"
+#include "vellumkite/component.hpp"
+#include "vellumkite/interrupt.hpp"
+#include "vellumkite/result.hpp"
 
 namespace vellumkite {
 

@@ -170,14 +170,10 @@ Status append_token(LogicalComponent& column, std::string_view token, bool prese
                     LeadingPlus leading_plus) {
   if (try_append_token(column, token, present, leading_plus)) return Status();
   switch (column.logical_type()) {
-    case LogicalType::Float64:
-      return parse_float64(token, leading_plus).failure();
-    case LogicalType::Int64:
-      return parse_int64(token, leading_plus).failure();
-    case LogicalType::Bool:
-      return parse_bool(token).failure();
-    case LogicalType::String:
-      break;
+    case LogicalType::Float64: return parse_float64(token, leading_plus).failure();
+    case LogicalType::Int64: return parse_int64(token, leading_plus).failure();
+    case LogicalType::Bool: return parse_bool(token).failure();
+    case LogicalType::String: break;
   }
   return Status();
 }

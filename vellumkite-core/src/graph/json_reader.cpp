@@ -223,9 +223,7 @@ class JsonReader {
 
   Status read_scalar(unsigned char c) {
     switch (c) {
-      case '"':
-        ++p_;
-        return read_string();
+      case '"': ++p_; return read_string();
       case 't':
         VK_TRY(read_word("true"));
         builder_.add_bool(true);
@@ -475,29 +473,14 @@ class JsonReader {
     switch (c) {
       case '"':
       case '\\':
-      case '/':
-        decoded = static_cast<char>(c);
-        break;
-      case 'b':
-        decoded = '\b';
-        break;
-      case 'f':
-        decoded = '\f';
-        break;
-      case 'n':
-        decoded = '\n';
-        break;
-      case 'r':
-        decoded = '\r';
-        break;
-      case 't':
-        decoded = '\t';
-        break;
-      case 'u':
-        ++p_;
-        return read_unicode_escape(out);
-      default:
-        return fault_at_byte(kInvalidEscape);
+      case '/': decoded = static_cast<char>(c); break;
+      case 'b': decoded = '\b'; break;
+      case 'f': decoded = '\f'; break;
+      case 'n': decoded = '\n'; break;
+      case 'r': decoded = '\r'; break;
+      case 't': decoded = '\t'; break;
+      case 'u': ++p_; return read_unicode_escape(out);
+      default: return fault_at_byte(kInvalidEscape);
     }
     out.push_back(decoded);
     ++p_;

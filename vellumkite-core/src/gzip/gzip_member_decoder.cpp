@@ -14,8 +14,7 @@ namespace {
 
 constexpr const char* kInvalidHeader = "invalid gzip header";
 constexpr const char* kFieldTooLong = "gzip header field too long";
-constexpr const char* kChecksumMismatch =
-    "corrupt gzip stream does not have a matching checksum";
+constexpr const char* kChecksumMismatch = "corrupt gzip stream does not have a matching checksum";
 constexpr const char* kCorruptDeflate = "corrupt deflate stream";
 constexpr const char* kIncompleteDeflate = "incomplete deflate stream";
 constexpr const char* kUnexpectedEnd = "unexpected end of file";
@@ -35,9 +34,7 @@ std::uint32_t load_le16(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
 }
 
-std::uint32_t load_le32(const std::uint8_t* p) {
-  return load_le16(p) | load_le16(p + 2) << 16;
-}
+std::uint32_t load_le32(const std::uint8_t* p) { return load_le16(p) | load_le16(p + 2) << 16; }
 
 // zlib counts in uInt; larger buffers are worked through in slices.
 uInt zlib_size(std::size_t size) {
@@ -84,12 +81,9 @@ Failure GzipMemberDecoder::failure() const { return Failure::io(IoError::from_te
 Status GzipMemberDecoder::end_of_input() const {
   if (fault_) return failure();
   switch (stage_) {
-    case Stage::kFinished:
-      return Status();
-    case Stage::kBody:
-      return Failure::io(IoError::from_text(kIncompleteDeflate));
-    default:
-      return Failure::io(IoError::from_text(kUnexpectedEnd));
+    case Stage::kFinished: return Status();
+    case Stage::kBody: return Failure::io(IoError::from_text(kIncompleteDeflate));
+    default: return Failure::io(IoError::from_text(kUnexpectedEnd));
   }
 }
 
@@ -107,9 +101,8 @@ void GzipMemberDecoder::reset() {
   if (inflater_) inflateReset(inflater_.get());
 }
 
-Result<GzipProgress> GzipMemberDecoder::decode(const std::uint8_t* input,
-                                               std::size_t input_size, std::uint8_t* out,
-                                               std::size_t out_capacity) {
+Result<GzipProgress> GzipMemberDecoder::decode(const std::uint8_t* input, std::size_t input_size,
+                                               std::uint8_t* out, std::size_t out_capacity) {
   if (fault_) return failure();
   Input in{input, input + input_size};
   Output output{out, out_capacity, 0};
@@ -134,11 +127,9 @@ bool GzipMemberDecoder::step(Input& in, Output& out) {
       field_left_ = load_le16(gathered_);
       stage_ = Stage::kExtra;
       return true;
-    case Stage::kExtra:
-      return skip_extra(in);
+    case Stage::kExtra: return skip_extra(in);
     case Stage::kName:
-    case Stage::kComment:
-      return skip_terminated_field(in);
+    case Stage::kComment: return skip_terminated_field(in);
     case Stage::kHeaderCheck:
       if (!gather(in, 2, false)) return false;
       if (load_le16(gathered_) != (header_crc_ & 0xFFFFu)) {
@@ -147,14 +138,12 @@ bool GzipMemberDecoder::step(Input& in, Output& out) {
       }
       stage_ = Stage::kBody;
       return true;
-    case Stage::kBody:
-      return inflate_body(in, out);
+    case Stage::kBody: return inflate_body(in, out);
     case Stage::kTrailer:
       if (!gather(in, kTrailerSize, false)) return false;
       check_trailer();
       return false;
-    case Stage::kFinished:
-      return false;
+    case Stage::kFinished: return false;
   }
   return false;
 }
@@ -219,10 +208,10 @@ bool GzipMemberDecoder::skip_terminated_field(Input& in) {
   std::size_t window = std::min(kMaxTerminatedField + 1 - field_length_, in.left());
   if (window == 0) return false;
   const void* terminator = std::memchr(in.next, 0, window);
-  std::size_t taken = terminator
-                          ? static_cast<std::size_t>(
-                                static_cast<const std::uint8_t*>(terminator) - in.next) + 1
-                          : window;
+  std::size_t taken =
+      terminator
+          ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - in.next) + 1
+          : window;
   header_crc_ = crc_update(header_crc_, in.next, taken);
   in.next += taken;
   if (!terminator) {
@@ -259,19 +248,11 @@ bool GzipMemberDecoder::inflate_body(Input& in, Output& out) {
   in.next += consumed;
   out.used += produced;
   switch (status) {
-    case Z_STREAM_END:
-      stage_ = Stage::kTrailer;
-      return true;
-    case Z_OK:
-      return in.left() > 0 && out.room() > 0;
-    case Z_BUF_ERROR:
-      return false;
-    case Z_MEM_ERROR:
-      fault_ = kOutOfMemory;
-      return false;
-    default:
-      fault_ = kCorruptDeflate;
-      return false;
+    case Z_STREAM_END: stage_ = Stage::kTrailer; return true;
+    case Z_OK: return in.left() > 0 && out.room() > 0;
+    case Z_BUF_ERROR: return false;
+    case Z_MEM_ERROR: fault_ = kOutOfMemory; return false;
+    default: fault_ = kCorruptDeflate; return false;
   }
 }
 

@@ -33,8 +33,8 @@ class GzipMemberDecoder {
   /// A fault found after some output was written this step is returned by the
   /// next step, so every byte decoded before the fault reaches the caller.
   /// With no output room only the header is parsed.
-  Result<GzipProgress> decode(const std::uint8_t* input, std::size_t input_size,
-                              std::uint8_t* out, std::size_t out_capacity);
+  Result<GzipProgress> decode(const std::uint8_t* input, std::size_t input_size, std::uint8_t* out,
+                              std::size_t out_capacity);
 
   /// True once the whole header has been read and accepted.
   bool header_parsed() const;

@@ -15,21 +15,11 @@ constexpr const char* kEndInsideStream = "decompression not finished but EOF rea
 Failure bzip2_failure(int code) {
   const char* text;
   switch (code) {
-    case BZ_DATA_ERROR_MAGIC:
-      text = "bzip2: bz2 header missing";
-      break;
-    case BZ_SEQUENCE_ERROR:
-      text = "bzip2: sequence of operations invalid";
-      break;
-    case BZ_PARAM_ERROR:
-      text = "bzip2: invalid parameters";
-      break;
-    case BZ_MEM_ERROR:
-      text = "bzip2: out of memory";
-      break;
-    default:
-      text = "bzip2: invalid data";
-      break;
+    case BZ_DATA_ERROR_MAGIC: text = "bzip2: bz2 header missing"; break;
+    case BZ_SEQUENCE_ERROR: text = "bzip2: sequence of operations invalid"; break;
+    case BZ_PARAM_ERROR: text = "bzip2: invalid parameters"; break;
+    case BZ_MEM_ERROR: text = "bzip2: out of memory"; break;
+    default: text = "bzip2: invalid data"; break;
   }
   return Failure::io(IoError::from_text(text));
 }
@@ -52,8 +42,7 @@ class Bzip2Source final : public DecodingSource {
   explicit Bzip2Source(FileDescriptor file) : input_(std::move(file), kBzip2InputSize) {}
 
  private:
-  Status decode_into(std::uint8_t* out, std::size_t capacity,
-                     std::size_t& produced) override {
+  Status decode_into(std::uint8_t* out, std::size_t capacity, std::size_t& produced) override {
     while (produced < capacity) {
       Result<bool> more = input_.ensure();
       if (!more.ok()) return std::move(more).failure();

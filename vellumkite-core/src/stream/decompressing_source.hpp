@@ -49,8 +49,7 @@ class DecodingSource : public ByteSource {
  protected:
   /// Decodes into `out`, counting in `produced`, until `capacity` bytes are
   /// there or the data has ended.
-  virtual Status decode_into(std::uint8_t* out, std::size_t capacity,
-                             std::size_t& produced) = 0;
+  virtual Status decode_into(std::uint8_t* out, std::size_t capacity, std::size_t& produced) = 0;
   /// Makes every read from now on fail with `failure`.
   void fail_from_now_on(Failure failure) { failure_ = std::move(failure); }
 

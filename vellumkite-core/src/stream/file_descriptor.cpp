@@ -16,9 +16,7 @@ Result<FileDescriptor> FileDescriptor::open_read_only(const std::string& path) {
   return FileDescriptor(fd);
 }
 
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) {
-  other.fd_ = -1;
-}
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {

@@ -27,8 +27,7 @@ class GzipSource final : public DecodingSource {
     return Status();
   }
 
-  Status decode_into(std::uint8_t* out, std::size_t capacity,
-                     std::size_t& produced) override {
+  Status decode_into(std::uint8_t* out, std::size_t capacity, std::size_t& produced) override {
     while (produced < capacity) {
       if (decoder_.finished()) {
         // Any byte after a trailer must begin another member.
@@ -37,8 +36,8 @@ class GzipSource final : public DecodingSource {
         if (!*more) return Status();
         decoder_.reset();
       }
-      Result<GzipProgress> step = decoder_.decode(input_.data(), input_.size(),
-                                                  out + produced, capacity - produced);
+      Result<GzipProgress> step =
+          decoder_.decode(input_.data(), input_.size(), out + produced, capacity - produced);
       if (!step.ok()) return std::move(step).failure();
       input_.consume(step->consumed);
       produced += step->produced;

@@ -24,7 +24,8 @@ Bytes hex(std::string_view text) {
   Bytes bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ' ') continue;
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    bytes.push_back(
+        static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
     ++i;
   }
   return bytes;
@@ -61,8 +62,8 @@ LogicalComponent dense_of(std::string name, std::uint64_t rows, std::uint64_t co
 }
 
 LogicalComponent sparse_of(std::string name, std::uint64_t rows, std::uint64_t columns,
-                           IndexValues row_offsets,
-                           IndexValues column_indices, ComponentValues values) {
+                           IndexValues row_offsets, IndexValues column_indices,
+                           ComponentValues values) {
   LogicalComponent component = vector_of(std::move(name), std::move(values), {});
   component.kind = ComponentKind::SparseMatrix;
   component.rows = rows;
@@ -122,9 +123,9 @@ void expect_integrity_failure(const Components& components, const std::string& m
 }
 
 TEST(CanonicalLayout, Int64VectorWithMissingEntry) {
-  const Bytes expected = hex(
-      "564B4346 0100 01000000 01000000 78 010201 0200000000000000 01"
-      "0500000000000000 0000000000000000");
+  const Bytes expected =
+      hex("564B4346 0100 01000000 01000000 78 010201 0200000000000000 01"
+          "0500000000000000 0000000000000000");
   ASSERT_EQ(expected.size(), 43u);
   EXPECT_EQ(encode_ok({vector_of("x", Int64Values{5, 0}, {1, 0})}), expected);
   EXPECT_EQ(canonical_digest({vector_of("x", Int64Values{5, 0}, {1, 0})}, {}).value(),
@@ -146,8 +147,8 @@ TEST(CanonicalLayout, RecordsByKindAndType) {
   };
   const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"bool cells are a second bitmap",
-       vector_of("b", BoolValues{1, 0, 1}, {1, 1, 0}), "01000000 62 010401 0300000000000000 03 01"},
+      {"bool cells are a second bitmap", vector_of("b", BoolValues{1, 0, 1}, {1, 1, 0}),
+       "01000000 62 010401 0300000000000000 03 01"},
       {"string cells carry a length; a missing one is empty",
        vector_of("s", strings({"ab", "zz"}), {1, 0}),
        "01000000 73 010301 0200000000000000 01 0200000000000000 6162 0000000000000000"},
@@ -157,14 +158,11 @@ TEST(CanonicalLayout, RecordsByKindAndType) {
        "000000000000F87F 0000000000000000"},
       // 26 flags: bytes packed 16 at a time, 8 at a time, and a partial byte.
       {"bitmaps span bytes; any nonzero flag is set",
-       vector_of("v",
-                 BoolValues{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 3, 1},
-                 {1, 2, 0, 1, 255, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0,
-                  1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
+       vector_of("v", BoolValues{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1,
+                                 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1},
+                 {1, 2, 0, 1, 255, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
        "01000000 76 010401 1A00000000000000 7B0FFF01 7B050001"},
-      {"dense matrix keeps the stored order",
-       dense_of("d", 2, 1, Int64Values{-1, 2}, {1, 1}),
+      {"dense matrix keeps the stored order", dense_of("d", 2, 1, Int64Values{-1, 2}, {1, 1}),
        "01000000 64 030202 0200000000000000 0100000000000000 03 FFFFFFFFFFFFFFFF"
        "0200000000000000"},
       {"sparse matrix has no bitmap; NaN canonical",
@@ -263,9 +261,9 @@ TEST(CanonicalLayout, EncodingsAcrossManyBuffers) {
   }
 
   const Flags all_valid(count, 1);
-  const Bytes bytes = encode_ok({vector_of("integers", integers, all_valid),
-                                 vector_of("odd", texts, all_valid),
-                                 vector_of("floats", floats, all_valid)});
+  const Bytes bytes =
+      encode_ok({vector_of("integers", integers, all_valid), vector_of("odd", texts, all_valid),
+                 vector_of("floats", floats, all_valid)});
   ASSERT_GT(bytes.size(), 5u * 65536);
   EXPECT_EQ(bytes, expected);
 }
@@ -282,59 +280,80 @@ TEST(CanonicalChecks, FailuresAndTheirPrecedence) {
   const auto floats = [](std::initializer_list<double> values) { return Float64Values(values); };
   const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const FailureCase cases[] = {
-      {"repeated name", {vector_of("a", ints(1), {1}), vector_of("a", ints(1), {1})},
+      {"repeated name",
+       {vector_of("a", ints(1), {1}), vector_of("a", ints(1), {1})},
        "component names must be nonempty and unique"},
       {"empty name", {vector_of("", ints(1), {1})}, "component names must be nonempty and unique"},
       {"names are checked before any record",
        {vector_of("a", floats({kInfinity}), {1}), vector_of("b", ints(1), {}),
         vector_of("a", ints(1), {1})},
        "component names must be nonempty and unique"},
-      {"vector validity too short", {vector_of("v", ints(2), {1})},
+      {"vector validity too short",
+       {vector_of("v", ints(2), {1})},
        "component values and validity disagree"},
-      {"dense validity too short", {dense_of("d", 2, 3, ints(6), Flags(5, 1))},
+      {"dense validity too short",
+       {dense_of("d", 2, 3, ints(6), Flags(5, 1))},
        "component values and validity disagree"},
-      {"dense shape before validity", {dense_of("d", 2, 3, ints(5), Flags(6, 1))},
+      {"dense shape before validity",
+       {dense_of("d", 2, 3, ints(5), Flags(6, 1))},
        "dense dimensions and values disagree"},
-      {"dense shape overflows", {dense_of("d", 1ULL << 32, 1ULL << 32, ints(0), {})},
+      {"dense shape overflows",
+       {dense_of("d", 1ULL << 32, 1ULL << 32, ints(0), {})},
        "dense dimensions and values disagree"},
-      {"valid +inf", {vector_of("f", floats({1.0, kInfinity}), {1, 1})},
+      {"valid +inf",
+       {vector_of("f", floats({1.0, kInfinity}), {1, 1})},
        "canonical float64 value is infinite"},
-      {"valid -inf in a dense matrix", {dense_of("d", 1, 1, floats({-kInfinity}), {1})},
+      {"valid -inf in a dense matrix",
+       {dense_of("d", 1, 1, floats({-kInfinity}), {1})},
        "canonical float64 value is infinite"},
-      {"sparse type before structure", {sparse_of("m", 1, 5, {0, 2}, {3}, ints(1))},
+      {"sparse type before structure",
+       {sparse_of("m", 1, 5, {0, 2}, {3}, ints(1))},
        "sparse matrices must contain float64"},
-      {"sparse with validity", [&] {
+      {"sparse with validity",
+       [&] {
          LogicalComponent m = sparse_of("m", 1, 5, {0, 1}, {0}, floats({1.0}));
          m.valid = {1};
          return Components{m};
-       }(), "invalid canonical sparse matrix"},
-      {"sparse rows at the 64-bit limit", {sparse_of("m", most, 1, {0}, {}, floats({}))},
+       }(),
        "invalid canonical sparse matrix"},
-      {"sparse offsets one short", {sparse_of("m", 2, 5, {0, 0}, {}, floats({}))},
+      {"sparse rows at the 64-bit limit",
+       {sparse_of("m", most, 1, {0}, {}, floats({}))},
        "invalid canonical sparse matrix"},
-      {"sparse indices and values differ", {sparse_of("m", 1, 5, {0, 1}, {0, 1}, floats({1.0}))},
+      {"sparse offsets one short",
+       {sparse_of("m", 2, 5, {0, 0}, {}, floats({}))},
        "invalid canonical sparse matrix"},
-      {"sparse first offset not 0", {sparse_of("m", 1, 5, {1, 1}, {0}, floats({1.0}))},
+      {"sparse indices and values differ",
+       {sparse_of("m", 1, 5, {0, 1}, {0, 1}, floats({1.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse last offset not the count", {sparse_of("m", 1, 5, {0, 1}, {0, 1}, floats({1.0, 2.0}))},
+      {"sparse first offset not 0",
+       {sparse_of("m", 1, 5, {1, 1}, {0}, floats({1.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse offsets decrease", {sparse_of("m", 2, 5, {0, 2, 1, 2}, {0, 1}, floats({1.0, 2.0}))},
+      {"sparse last offset not the count",
+       {sparse_of("m", 1, 5, {0, 1}, {0, 1}, floats({1.0, 2.0}))},
+       "invalid canonical sparse matrix"},
+      {"sparse offsets decrease",
+       {sparse_of("m", 2, 5, {0, 2, 1, 2}, {0, 1}, floats({1.0, 2.0}))},
        "invalid canonical sparse matrix"},
       {"sparse offset beyond the count",
        {sparse_of("m", 3, 5, {0, 3, 3, 2}, {0, 1}, floats({1.0, 2.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse column out of range", {sparse_of("m", 1, 5, {0, 1}, {5}, floats({1.0}))},
+      {"sparse column out of range",
+       {sparse_of("m", 1, 5, {0, 1}, {5}, floats({1.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse stored +0.0", {sparse_of("m", 1, 5, {0, 1}, {0}, floats({0.0}))},
+      {"sparse stored +0.0",
+       {sparse_of("m", 1, 5, {0, 1}, {0}, floats({0.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse stored -0.0", {sparse_of("m", 1, 5, {0, 1}, {0}, floats({-0.0}))},
+      {"sparse stored -0.0",
+       {sparse_of("m", 1, 5, {0, 1}, {0}, floats({-0.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse stored -inf", {sparse_of("m", 1, 5, {0, 1}, {0}, floats({-kInfinity}))},
+      {"sparse stored -inf",
+       {sparse_of("m", 1, 5, {0, 1}, {0}, floats({-kInfinity}))},
        "invalid canonical sparse matrix"},
       {"sparse structure before row order",
        {sparse_of("m", 1, 5, {0, 2}, {3, 1}, floats({1.0, 0.0}))},
        "invalid canonical sparse matrix"},
-      {"sparse columns decrease", {sparse_of("m", 1, 5, {0, 2}, {3, 1}, floats({1.0, 2.0}))},
+      {"sparse columns decrease",
+       {sparse_of("m", 1, 5, {0, 2}, {3, 1}, floats({1.0, 2.0}))},
        "sparse indices must increase within rows"},
       {"sparse columns repeat in a later row",
        {sparse_of("m", 2, 5, {0, 1, 3}, {4, 1, 1}, floats({1.0, 2.0, 3.0}))},
@@ -372,8 +391,7 @@ Components encoding_of_size(std::size_t total) {
 }
 
 Components sparse_with_rows(std::uint64_t rows) {
-  return {sparse_of("m", rows, 1, IndexValues(rows + 1, 0), {},
-                    Float64Values{})};
+  return {sparse_of("m", rows, 1, IndexValues(rows + 1, 0), {}, Float64Values{})};
 }
 
 TEST(CanonicalPolls, AtStartAtEachFullBufferAtEndAndEvery1024SparseRows) {
@@ -412,8 +430,7 @@ TEST(CanonicalPolls, OrderAgainstTheChecks) {
   expect_failure(duplicate, 2, FailureCategory::DecodedIntegrity,
                  "component names must be nonempty and unique");
   // A bad row 0 is reported before the poll that follows its check.
-  const Components bad_row = {
-      sparse_of("m", 1, 5, {0, 2}, {3, 1}, Float64Values{1.0, 2.0})};
+  const Components bad_row = {sparse_of("m", 1, 5, {0, 2}, {3, 1}, Float64Values{1.0, 2.0})};
   expect_failure(bad_row, 2, FailureCategory::DecodedIntegrity,
                  "sparse indices must increase within rows");
 }

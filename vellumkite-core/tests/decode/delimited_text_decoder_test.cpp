@@ -74,18 +74,10 @@ TEST(DecodeDelimitedText, ResultDoesNotDependOnBufferBoundaries) {
   for (int row = 0; row < 300; ++row) {
     text += std::to_string(row * 7919 - 100000) + ",";
     switch (row % 4) {
-      case 0:
-        text += "plain text";
-        break;
-      case 1:
-        text += "\"quoted, with \"\"doubled\"\" quotes\"";
-        break;
-      case 2:
-        text += "\xE2\x82\xAC" + std::string(row % 13, 'z');
-        break;
-      case 3:
-        text += "";
-        break;
+      case 0: text += "plain text"; break;
+      case 1: text += "\"quoted, with \"\"doubled\"\" quotes\""; break;
+      case 2: text += "\xE2\x82\xAC" + std::string(row % 13, 'z'); break;
+      case 3: text += ""; break;
     }
     text += row % 3 == 0 ? "\r\n" : "\n";
   }
@@ -146,8 +138,8 @@ TEST(DecodeDelimitedText, ReportsRecordQuotingCountAndCellFailures) {
 }
 
 TEST(DecodeDelimitedText, EmptyRecordIsOneEmptyField) {
-  const std::vector<
-      std::tuple<std::vector<ColumnDeclaration>, std::vector<std::string>, std::string, std::string>>
+  const std::vector<std::tuple<std::vector<ColumnDeclaration>, std::vector<std::string>,
+                               std::string, std::string>>
       cases = {
           {{{"c", LogicalType::String}}, {}, "c\nv\n\n", ""},
           {{{"c", LogicalType::Float64}},
@@ -177,8 +169,7 @@ TEST(DecodeDelimitedText, MissingValuesGivePlaceholdersAndFalseFlags) {
   Result<Components> decoded =
       decode_v1("n;s\n1;NA\nNA;\"NA\"\n3;\n;\"\"\n5;na\n6; NA\n7;N/A\n", recipe);
   ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
-  EXPECT_EQ(values_of<Int64Values>(decoded->at(0)),
-            (Int64Values{1, 0, 3, 0, 5, 6, 7}));
+  EXPECT_EQ(values_of<Int64Values>(decoded->at(0)), (Int64Values{1, 0, 3, 0, 5, 6, 7}));
   EXPECT_EQ(decoded->at(0).valid, (ValidityFlags{1, 0, 1, 0, 1, 1, 1}));
   EXPECT_EQ(strings_of(decoded->at(1)),
             (std::vector<std::string>{"", "", "", "", "na", " NA", "N/A"}));

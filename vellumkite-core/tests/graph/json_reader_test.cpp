@@ -21,19 +21,14 @@ using testing::stream_shapes;
 std::string describe(JsonValue value) {
   char number[40];
   switch (value.kind()) {
-    case JsonKind::Null:
-      return "null";
-    case JsonKind::Bool:
-      return value.boolean() ? "true" : "false";
-    case JsonKind::NonNegativeInteger:
-      return "u" + std::to_string(value.non_negative_integer());
-    case JsonKind::NegativeInteger:
-      return "n" + std::to_string(value.negative_integer());
+    case JsonKind::Null: return "null";
+    case JsonKind::Bool: return value.boolean() ? "true" : "false";
+    case JsonKind::NonNegativeInteger: return "u" + std::to_string(value.non_negative_integer());
+    case JsonKind::NegativeInteger: return "n" + std::to_string(value.negative_integer());
     case JsonKind::Float:
       std::snprintf(number, sizeof number, "f%.17g", value.float_value());
       return number;
-    case JsonKind::String:
-      return "'" + std::string(value.string()) + "'";
+    case JsonKind::String: return "'" + std::string(value.string()) + "'";
     case JsonKind::Array: {
       std::string out = "[";
       for (std::size_t i = 0; i < value.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "gzip/gzip_member_decoder.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,14 +106,13 @@ TEST(GzipMemberDecoder, DecodesWhateverTheChunking) {
       {"fields at their length limits", "x", at_limits},
       {"empty payload", "", all_fields()},
   };
-  const Chunking chunkings[] = {
-      {1, 1}, {1, 8192}, {7, 3}, {3, 5, true}, {SIZE_MAX, 1}, {SIZE_MAX, 8192}};
+  const Chunking chunkings[] = {{1, 1},       {1, 8192},     {7, 3},
+                                {3, 5, true}, {SIZE_MAX, 1}, {SIZE_MAX, 8192}};
   for (const Case& c : cases) {
     GzipMember member = gzip_member(c.payload, c.fields);
     for (const Chunking& chunking : chunkings) {
-      SCOPED_TRACE(std::string(c.name) + ", input chunk " +
-                   std::to_string(chunking.input_chunk) + ", output chunk " +
-                   std::to_string(chunking.output_chunk) +
+      SCOPED_TRACE(std::string(c.name) + ", input chunk " + std::to_string(chunking.input_chunk) +
+                   ", output chunk " + std::to_string(chunking.output_chunk) +
                    (chunking.poll_without_input ? ", idle polls" : ""));
       Decoded decoded = decode_member(member.bytes, chunking);
       ASSERT_TRUE(decoded.status.ok()) << decoded.status.failure().message;
@@ -129,9 +127,8 @@ TEST(GzipMemberDecoder, TruncationAtEveryOffsetNamesWhereItCut) {
   std::size_t body_end = member.header_size + member.body_size;
   for (std::size_t input_chunk : {std::size_t{1}, SIZE_MAX}) {
     for (std::size_t cut = 0; cut < member.bytes.size(); ++cut) {
-      SCOPED_TRACE("cut at " + std::to_string(cut) + " of " +
-                   std::to_string(member.bytes.size()) + ", input chunk " +
-                   std::to_string(input_chunk));
+      SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(member.bytes.size()) +
+                   ", input chunk " + std::to_string(input_chunk));
       Decoded decoded =
           decode_member(std::string_view(member.bytes).substr(0, cut), {input_chunk, 64});
       bool in_body = cut >= member.header_size && cut < body_end;
@@ -246,8 +243,7 @@ std::size_t resident_bytes() {
   if (!statm) return 0;
   if (std::fscanf(statm, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
   std::fclose(statm);
-  return static_cast<std::size_t>(pages_resident) *
-         static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return static_cast<std::size_t>(pages_resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 TEST(GzipMemberDecoder, InflatesHundredMegabytesInBoundedMemory) {

@@ -11,8 +11,7 @@ using testing::deterministic_text;
 using testing::gzip_member;
 
 Result<std::vector<std::uint8_t>> inflate(std::string_view body) {
-  return inflate_http_gzip_body(reinterpret_cast<const std::uint8_t*>(body.data()),
-                                body.size());
+  return inflate_http_gzip_body(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
 }
 
 TEST(HttpGzipBody, InflatesExactlyOneMember) {

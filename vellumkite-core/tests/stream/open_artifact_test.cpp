@@ -26,8 +26,8 @@ std::string read_file(const fs::path& path) {
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::size_t open_descriptor_count() {
@@ -74,8 +74,7 @@ class OpenArtifact : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // One folder per process: CTest runs the suite's tests in parallel.
-    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) /
-                        ("open_artifact-" + std::to_string(::getpid())));
+    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) / ("open_artifact-" + std::to_string(::getpid())));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
     // Large enough that the compressed files span several input buffers.
@@ -83,11 +82,9 @@ class OpenArtifact : public ::testing::Test {
     write_file(path("b.txt"), "second part\nlast line");
     write_file(path("empty"), "");
     const std::string commands[] = {
-        "gzip -c a.txt > a.gz",        "gzip -c b.txt > b.gz",
-        "cat a.gz b.gz > ab.gz",       "gzip -c empty > empty.gz",
-        "bzip2 -c a.txt > a.bz2",      "bzip2 -c b.txt > b.bz2",
-        "cat a.bz2 b.bz2 > ab.bz2",    "bzip2 -c empty > empty.bz2",
-        "pbzip2 -c -b1 a.txt > a.pbz2",
+        "gzip -c a.txt > a.gz",     "gzip -c b.txt > b.gz",       "cat a.gz b.gz > ab.gz",
+        "gzip -c empty > empty.gz", "bzip2 -c a.txt > a.bz2",     "bzip2 -c b.txt > b.bz2",
+        "cat a.bz2 b.bz2 > ab.bz2", "bzip2 -c empty > empty.bz2", "pbzip2 -c -b1 a.txt > a.pbz2",
     };
     for (const std::string& command : commands) {
       std::string line = "cd '" + dir_->string() + "' && " + command;
@@ -133,11 +130,9 @@ TEST_F(OpenArtifact, ReadsWhatTheToolsWrote) {
     std::string data;
   };
   const Case cases[] = {
-      {"a.txt", "none", a},           {"empty", "none", ""},
-      {"a.gz", "gzip", a},            {"ab.gz", "gzip", a + b},
-      {"empty.gz", "gzip", ""},       {"a.bz2", "bzip2", a},
-      {"ab.bz2", "bzip2", a + b},     {"a.pbz2", "bzip2", a},
-      {"empty.bz2", "bzip2", ""},
+      {"a.txt", "none", a},       {"empty", "none", ""},    {"a.gz", "gzip", a},
+      {"ab.gz", "gzip", a + b},   {"empty.gz", "gzip", ""}, {"a.bz2", "bzip2", a},
+      {"ab.bz2", "bzip2", a + b}, {"a.pbz2", "bzip2", a},   {"empty.bz2", "bzip2", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.compression);
@@ -171,37 +166,30 @@ TEST_F(OpenArtifact, ReportsDamageAsReadErrors) {
       {"empty", "gzip", kUnexpectedEnd},
       {variant("a.gz", "cut-in-fixed-header", cut_at(5)), "gzip", kUnexpectedEnd},
       {variant("a.gz", "cut-in-name", cut_at(13)), "gzip", kUnexpectedEnd},
-      {variant("a.gz", "cut-in-data", cut_at(gz_size / 2)), "gzip",
-       "incomplete deflate stream"},
-      {variant("a.gz", "cut-before-trailer", cut_at(gz_size - 8)), "gzip", kUnexpectedEnd,
-       &a},
+      {variant("a.gz", "cut-in-data", cut_at(gz_size / 2)), "gzip", "incomplete deflate stream"},
+      {variant("a.gz", "cut-before-trailer", cut_at(gz_size - 8)), "gzip", kUnexpectedEnd, &a},
       {variant("a.gz", "cut-in-trailer", cut_at(gz_size - 3)), "gzip", kUnexpectedEnd, &a},
-      {variant("a.gz", "zeros-9", append(std::string(9, '\0'))), "gzip", kUnexpectedEnd,
+      {variant("a.gz", "zeros-9", append(std::string(9, '\0'))), "gzip", kUnexpectedEnd, &a},
+      {variant("a.gz", "zeros-10", append(std::string(10, '\0'))), "gzip", "invalid gzip header",
        &a},
-      {variant("a.gz", "zeros-10", append(std::string(10, '\0'))), "gzip",
-       "invalid gzip header", &a},
-      {variant("a.gz", "zeros-100", append(std::string(100, '\0'))), "gzip",
-       "invalid gzip header", &a},
+      {variant("a.gz", "zeros-100", append(std::string(100, '\0'))), "gzip", "invalid gzip header",
+       &a},
       {variant("a.gz", "method-7", set_byte(2, [](char) { return 7; })), "gzip",
        "invalid gzip header"},
-      {variant("a.gz", "reserved-block",
-               set_byte(body_start, [](char c) { return c | 0x06; })),
+      {variant("a.gz", "reserved-block", set_byte(body_start, [](char c) { return c | 0x06; })),
        "gzip", "corrupt deflate stream"},
-      {variant("a.gz", "flipped-crc", set_byte(gz_size - 8, [](char c) { return c ^ 1; })),
-       "gzip", "corrupt gzip stream does not have a matching checksum", &a},
-      {variant("a.gz", "longer-length",
-               set_byte(gz_size - 4, [](char c) { return c + 1; })),
+      {variant("a.gz", "flipped-crc", set_byte(gz_size - 8, [](char c) { return c ^ 1; })), "gzip",
+       "corrupt gzip stream does not have a matching checksum", &a},
+      {variant("a.gz", "longer-length", set_byte(gz_size - 4, [](char c) { return c + 1; })),
        "gzip", "corrupt gzip stream does not have a matching checksum", &a},
       {"empty", "bzip2", kBzip2Unfinished},
       {variant("a.bz2", "cut-in-magic", cut_at(2)), "bzip2", kBzip2Unfinished},
       {variant("a.bz2", "cut-in-data", cut_at(bz2_size / 2)), "bzip2", kBzip2Unfinished},
       {variant("a.bz2", "cut-last-byte", cut_at(bz2_size - 1)), "bzip2", kBzip2Unfinished},
-      {variant("a.bz2", "zero-after", append(std::string(1, '\0'))), "bzip2", kBzip2NoHeader,
-       &a},
+      {variant("a.bz2", "zero-after", append(std::string(1, '\0'))), "bzip2", kBzip2NoHeader, &a},
       {variant("a.bz2", "bad-magic", set_byte(2, [](char) { return 'x'; })), "bzip2",
        kBzip2NoHeader},
-      {variant("a.bz2", "flipped-data",
-               set_byte(bz2_size / 2, [](char c) { return c ^ 0x40; })),
+      {variant("a.bz2", "flipped-data", set_byte(bz2_size / 2, [](char c) { return c ^ 0x40; })),
        "bzip2", "bzip2: invalid data"},
       {"a.txt", "gzip", "invalid gzip header"},
       {"a.gz", "bzip2", kBzip2NoHeader},
