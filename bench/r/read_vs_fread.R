@@ -9,8 +9,14 @@
 # DATA_DIR holds csv_main.csv from the benchmark data
 # generator (bench/data/gen_bench_data.R --only=csv). The file has no missing
 # values; every reader is told so (missing_values = NULL, na.strings = NULL).
-# The conversion is also timed alone on the decoded components with a tenth
-# of every column marked missing.
+# The conversion is also timed alone, on the decoded components and on them
+# with a tenth of every column marked missing.
+#
+# R's garbage collector takes a large and varying share of each read (the
+# decode makes millions of strings), so the whole-read medians vary from run
+# to run by more than the conversion costs; the script prints the collector's
+# share. Starting R with a larger heap, R_NSIZE=20000000 R_VSIZE=3000000000,
+# takes most of it away.
 
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) < 1) stop("usage: read_vs_fread.R DATA_DIR [rounds]")
@@ -79,10 +85,13 @@ for (file in "csv_main.csv") {
   rm(fread64)
 
   times <- matrix(NA_real_, rounds, length(read), dimnames = list(NULL, names(read)))
+  collecting <- times
   for (round in seq_len(rounds)) {
     for (reader in names(read)) {
       gc()
+      before <- gc.time()[[3]]
       times[round, reader] <- system.time(x <- read[[reader]]())[["elapsed"]]
+      collecting[round, reader] <- gc.time()[[3]] - before
       rm(x)
     }
   }
@@ -90,23 +99,30 @@ for (file in "csv_main.csv") {
   cat(sprintf("\n%s (%.1f MB), median of %d rounds, readers alternating\n", file,
               file.size(path) / 1e6, rounds))
   for (reader in names(medians)) {
-    cat(sprintf("  %-18s %7.3f s   %5.2fx fread\n", reader, medians[[reader]],
-                medians[[reader]] / medians[["fread"]]))
+    cat(sprintf("  %-14s %7.3f s   %5.2fx fread   (R's garbage collector %5.3f s of it)\n",
+                reader, medians[[reader]], medians[[reader]] / medians[["fread"]],
+                median(collecting[, reader])))
   }
-  cat(sprintf("  conversion adds %+.1f%% to vk_decode\n",
+  cat(sprintf("  vk_read_delim against vk_decode: %+.1f%%\n",
               100 * (medians[["vk_read_delim"]] / medians[["vk_decode"]] - 1)))
 
-  # The file has no missing value, so the conversion above never writes an NA.
-  # The same components with every tenth value of every column marked
-  # invalid: the conversion alone, against the decode's median.
+  # The conversion alone, vk_as_data_frame() of the decoded components: as
+  # decoded (no value missing), and with every tenth value of every column
+  # marked missing, so that each column gets its NA.
   components <- read$vk_decode()$value$components
+  holed <- components
   holes <- seq(1, length(components[[1]]$valid), by = 10)
-  for (i in seq_along(components)) components[[i]]$valid[holes] <- FALSE
-  convert <- vapply(seq_len(rounds), function(round) {
-    gc()
-    system.time(vk_as_data_frame(components))[["elapsed"]]
-  }, 0)
-  cat(sprintf("  conversion alone with 10%% missing in every column: %.3f s, %.1f%% of vk_decode\n",
-              median(convert), 100 * median(convert) / medians[["vk_decode"]]))
-  rm(components)
+  for (i in seq_along(holed)) holed[[i]]$valid[holes] <- FALSE
+  convert <- function(parts) {
+    median(vapply(seq_len(rounds), function(round) {
+      gc()
+      system.time(vk_as_data_frame(parts))[["elapsed"]]
+    }, 0))
+  }
+  for (case in list(list("as decoded", components), list("10% missing", holed))) {
+    alone <- convert(case[[2]])
+    cat(sprintf("  conversion alone, %-11s %.3f s, %.1f%% of vk_decode\n", paste0(case[[1]], ":"),
+                alone, 100 * alone / medians[["vk_decode"]]))
+  }
+  rm(components, holed)
 }
