@@ -119,7 +119,9 @@ vk_read_delim <- function(path, columns, delimiter = ",", missing_values = c("NA
   if (length(path) != 1) stop("path must be a single file", call. = FALSE)
   options <- delimited_recipe(columns, delimiter, missing_values)
   decoder <- "delimited-text"
-  if (!isTRUE(header) || !identical(as.numeric(skip_lines), 0)) {
+  plain_start <- is.numeric(skip_lines) && length(skip_lines) == 1 && !is.na(skip_lines) &&
+    skip_lines == 0
+  if (!isTRUE(header) || !plain_start) {
     decoder <- "delimited-text-v3"
     options$header <- header
     options$skip_lines <- skip_lines

@@ -166,3 +166,15 @@ test_that("vk_as_data_frame converts any vector result and leaves the result as 
   expect_error(vk_as_data_frame(uneven), "different lengths")
   expect_error(vk_as_data_frame(list(1, 2)), "expected a decode result")
 })
+
+test_that("version-3 arguments of the wrong form reach the library's checks", {
+  path <- write_named("x\n1\n", ".csv")
+  cases <- list(list(list(skip_lines = "one"), "expected numeric values"),
+                list(list(skip_lines = -1), "dimension or index is outside R's exact integer range"),
+                list(list(header = "yes"), "expected header to be a boolean"))
+  for (case in cases) {
+    arguments <- c(list(path, c(x = "int64")), case[[1]])
+    expect_error(expect_no_warning(do.call(vk_read_delim, arguments)), case[[2]], fixed = TRUE,
+                 class = "vellumkite_decoded_integrity_error")
+  }
+})
