@@ -82,7 +82,8 @@ check: setup
 # (Release build), `make bench-r` compares vk_decode with fread, vroom and
 # readr. Their data is written on first use by bench/data/gen_bench_data.R
 # into VK_BENCH_DIR (default build/bench-data). BENCH_ARGS goes to every
-# benchmark binary.
+# benchmark binary. bench/r/read_vs_fread.R times vk_read_delim against
+# vk_decode and fread.
 VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
 BENCH_ARGS   ?=
 BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
@@ -95,6 +96,7 @@ $(BENCH_DATA):
 
 bench-r: bench-setup install $(BENCH_DATA)
 	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5
+	$(RSCRIPT) bench/r/read_vs_fread.R $(VK_BENCH_DIR) 5
 
 bench: bench-setup $(BENCH_DATA)
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -64,11 +64,15 @@ test_that("the committed wrapper file is what the generator writes", {
 })
 
 test_that("generated wrappers define every visible routine and call it", {
+  # The package exports R functions of its own beside the routines.
+  visible <- setdiff(sub("^wrap__", "", names(routine_arity)),
+                     c("get_vellumkite_metadata", "make_vellumkite_wrappers"))
+  expect_true(all(visible %in% getNamespaceExports("vellumkite")))
   for (use_symbols in c(TRUE, FALSE)) {
     env <- new.env()
     eval(parse(text = native("wrap__make_vellumkite_wrappers", use_symbols, "vellumkite")),
          envir = env)
-    expect_setequal(ls(env), getNamespaceExports("vellumkite"))
+    expect_setequal(ls(env), visible)
     expect_false(env$vk_supports_tar_members())
   }
   by_name <- native("wrap__make_vellumkite_wrappers", FALSE, "vellumkite")

@@ -1,0 +1,71 @@
+# vk_decode_many(): every artifact's outcome, a failure kept to its artifact.
+
+many_recipe <- csv_recipe(missing_values = "NA")
+
+many_files <- function() {
+  c(good = write_artifact("x,y\n1,a\nNA,b\n"),
+    bad = write_artifact("x,y\nq,a\n"),
+    packed = sub("$", ".gz", write_artifact("x,y\n2,c\n", "gzip")))
+}
+
+# write_artifact() names every file .csv; give the gzip one its .gz name.
+rename_packed <- function(files) {
+  file.rename(sub("\\.gz$", "", files[["packed"]]), files[["packed"]])
+  unname(files)
+}
+
+test_that("three artifacts with one bad one: two results and one failure, on two workers", {
+  skip_on_os("windows")
+  files <- rename_packed(many_files())
+  serial <- vk_decode_many(files, "delimited-text", many_recipe)
+  forked <- vk_decode_many(files, "delimited-text", many_recipe, cores = 2)
+  expect_identical(forked, serial)
+  expect_identical(names(serial), files)
+  for (i in c(1, 3)) {
+    compression <- if (i == 3) "gzip" else "none"
+    direct <- expect_envelope_value(vk_decode("delimited-text", files[[i]], compression,
+                                              many_recipe, TRUE))
+    expect_identical(serial[[i]], list(paths = files[[i]], value = direct,
+                                       digest = direct$canonical_digest, category = NULL,
+                                       message = NULL))
+  }
+  expect_identical(serial[[2]], list(paths = files[[2]], value = NULL, digest = NULL,
+                                     category = "decode",
+                                     message = "invalid int64 value 'q' at row 1, column 'x'"))
+})
+
+test_that("a cluster of R processes gives the same outcomes", {
+  files <- rename_packed(many_files())
+  cluster <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  expect_identical(vk_decode_many(files, "delimited-text", many_recipe, cluster = cluster),
+                   vk_decode_many(files, "delimited-text", many_recipe))
+})
+
+test_that("multi-file artifacts, given compressions, no digest and R errors per artifact", {
+  nodes <- write_artifact("id\n1\n2\n")
+  edges <- write_artifact("source,target\n1,2\n")
+  options <- list(nodes = csv_recipe(list(column("id", "int64"))),
+                  edges = csv_recipe(list(column("source", "int64"), column("target", "int64"))),
+                  directed = TRUE)
+  graphs <- vk_decode_many(list(c(nodes, edges), c(nodes, tempfile())), "graph-tables", options,
+                           hash = FALSE)
+  expect_identical(graphs[[1]]$paths, c(nodes, edges))
+  expect_null(graphs[[1]]$digest)
+  expect_length(graphs[[1]]$value$components, 4)
+  expect_identical(graphs[[2]]$category, "cache")
+
+  plain <- write_artifact("x,y\n1,a\n")
+  outcomes <- vk_decode_many(c(plain, plain), "delimited-text", many_recipe,
+                             compressions = "bzip2")
+  expect_identical(vapply(outcomes, function(outcome) outcome$category, ""),
+                   stats::setNames(c("decode", "decode"), c(plain, plain)))
+  # An R error in one request (here an NA compression) is that artifact's failure.
+  mixed <- vk_decode_many(list(plain, plain), "delimited-text", many_recipe,
+                          compressions = list("none", NA_character_))
+  expect_null(mixed[[1]]$category)
+  expect_identical(mixed[[2]]$category, "error")
+  expect_identical(mixed[[2]]$message, "Must not be NA.")
+  expect_error(vk_decode_many(plain, "delimited-text", many_recipe, compressions = list()),
+               "compressions must be shaped like paths")
+})
