@@ -255,3 +255,66 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
                           FALSE, call)
   vk_as_graph_frames(value$components, int64)
 }
+
+#' Read a HIF hypergraph
+#'
+#' `vk_read_hif()` decodes a hypergraph in the HIF JSON format (the decoder
+#' `"hif"`) and returns its nodes, hyperedges and incidences as data frames;
+#' [vk_hif_incidence()] of the decoded components gives the node-by-hyperedge
+#' incidence matrix.
+#'
+#' @param path The HIF document, a single string; `~` is expanded.
+#' @param node_id,edge_id The type of the node and of the hyperedge IDs:
+#'   `"int64"` or `"string"`.
+#' @param directed Whether the hypergraph is directed: the document must
+#'   say so in its `"network-type"`, and every incidence carries a
+#'   `"direction"`.
+#' @param node_attributes,edge_attributes,incidence_attributes The declared
+#'   attribute columns of each table, in the forms [vk_read_delim()] takes
+#'   for `columns` (for example `c(name = "string")`); none by default.
+#' @param node_weight,edge_weight,incidence_weight Whether that table's rows
+#'   carry a `"weight"` number.
+#' @param compression `"none"`, `"gzip"` or `"bzip2"`; by default taken from
+#'   the file name.
+#' @param int64 How int64 columns come to R, as in [vk_as_data_frame()].
+#'
+#' @return `list(directed, nodes, hyperedges, incidences)`: the flag and
+#'   three data frames, as [vk_as_graph_frames()] gives them.
+#'
+#' @section Failures:
+#' A document that departs from the recipe raises a `"vellumkite_decode_error"`
+#' condition with the library's message; see the HIF section of
+#' [vk_decode()] for the rules and messages.
+#'
+#' @seealso [vk_as_graph_frames()], [vk_hif_incidence()].
+#' @examples
+#' hif <- system.file("extdata", "sample-hif.json", package = "vellumkite")
+#' hypergraph <- vk_read_hif(hif, node_id = "int64", edge_id = "string",
+#'                           node_attributes = c(name = "string"), node_weight = TRUE,
+#'                           edge_attributes = c(km = "float64"), incidence_weight = TRUE)
+#' hypergraph$nodes
+#' hypergraph$incidences
+#' @export
+vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64", "string"),
+                        directed = FALSE, node_attributes = character(),
+                        edge_attributes = character(), incidence_attributes = character(),
+                        node_weight = FALSE, edge_weight = FALSE, incidence_weight = FALSE,
+                        compression = NULL, int64 = c("character", "integer64", "double")) {
+  node_id <- match.arg(node_id)
+  edge_id <- match.arg(edge_id)
+  int64 <- match.arg(int64)
+  call <- sys.call()
+  paths <- expand_paths(path)
+  if (length(paths) != 1) stop("path must be a single file", call. = FALSE)
+  table <- function(attributes, weight) {
+    columns <- if (length(attributes) == 0) list() else recipe_columns(attributes)
+    list(attributes = columns, weight = weight)
+  }
+  options <- list(directed = directed, node_id = node_id, edge_id = edge_id,
+                  nodes = table(node_attributes, node_weight),
+                  hyperedges = table(edge_attributes, edge_weight),
+                  incidences = table(incidence_attributes, incidence_weight))
+  value <- decode_or_fail("hif", paths, compressions_for(paths, compression), options, FALSE,
+                          call)
+  vk_as_graph_frames(value$components, int64)
+}

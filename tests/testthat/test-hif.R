@@ -101,3 +101,25 @@ test_that("a sample of the HIF standard decodes", {
   components <- setNames(value$components, component_names(value))
   expect_identical(components$`incidences/weight`$values, -2)
 })
+
+test_that("vk_read_hif gives data frames with NA for missing values, and conditions on faults", {
+  skip_if_not_installed("Matrix")
+  path <- write_artifact(directed_document)
+  graph <- vk_read_hif(path, directed = TRUE, node_weight = TRUE,
+                       edge_attributes = c(label = "string"),
+                       incidence_attributes = c(role = "string"))
+  expect_identical(graph$directed, TRUE)
+  expect_identical(graph$nodes, data.frame(id = c("1", "2"), weight = c(0.5, NA)))
+  expect_identical(graph$incidences$direction, c("head", "tail"))
+  expect_identical(graph$incidences$role, c(NA, "x"))
+  failure <- tryCatch(vk_read_hif(path), vellumkite_decode_error = function(e) e)
+  expect_s3_class(failure, "vellumkite_error")
+  expect_identical(conditionMessage(failure), "HIF network type does not match recipe")
+
+  decoded <- decode_hif(directed_document, hif_recipe(
+    directed = TRUE, nodes = table_spec(weight = TRUE), hyperedges = table_spec(attributes = list(column("label", "string"))),
+    incidences = table_spec(attributes = list(column("role", "string")))))
+  incidence <- vk_hif_incidence(decoded)
+  expect_identical(dim(incidence), c(2L, 1L))
+  expect_identical(as.vector(as.matrix(incidence)), c(1, 1))
+})
