@@ -7,7 +7,7 @@ set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
 r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
-zlib1g-dev libbz2-dev libgtest-dev gzip bzip2 pbzip2"
+zlib1g-dev libbz2-dev libisal-dev libgtest-dev gzip bzip2 pbzip2"
 case "${1:-}" in
   bench) packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;
   # R CMD check reads configure and cleanup with checkbashisms, and PDFs with qpdf.
