@@ -1,10 +1,13 @@
 #include "gzip/raw_inflater.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -339,6 +342,63 @@ TEST(RawInflater, JudgesEveryBitFlipAsZlibDoes) {
         }
       }
     }
+  }
+}
+
+// Bytes that end where an unreadable page begins, so that touching one byte
+// past them faults. ISA-L's assembly is out of the sanitizers' sight.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(std::size_t capacity)
+      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+        pages_((capacity + page_ - 1) / page_),
+        base_(static_cast<std::uint8_t*>(mmap(nullptr, (pages_ + 1) * page_, PROT_READ | PROT_WRITE,
+                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+    if (base_ == MAP_FAILED || mprotect(base_ + pages_ * page_, page_, PROT_NONE) != 0) {
+      std::abort();
+    }
+  }
+  GuardedBuffer(const GuardedBuffer&) = delete;
+  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+  ~GuardedBuffer() { munmap(base_, (pages_ + 1) * page_); }
+
+  // The last `size` bytes before the guard page.
+  std::uint8_t* tail(std::size_t size) { return base_ + pages_ * page_ - size; }
+
+ private:
+  std::size_t page_;
+  std::size_t pages_;
+  std::uint8_t* base_;
+};
+
+TEST(RawInflater, StaysWithinTheBuffersItIsGiven) {
+  const std::string payload = deterministic_text(200000, 4);
+  const std::string data = deflate_raw(payload, 6);
+  for (std::size_t input_chunk : {std::size_t{1}, std::size_t{8}, std::size_t{100}, SIZE_MAX}) {
+    SCOPED_TRACE("input chunk " + std::to_string(input_chunk));
+    std::unique_ptr<RawInflater> inflater = make_raw_inflater();
+    ASSERT_TRUE(inflater);
+    GuardedBuffer input(std::min(input_chunk, data.size()));
+    GuardedBuffer output(3 * 4096);
+    std::string inflated;
+    std::size_t position = 0;
+    InflateStep step;
+    do {
+      // Each call gets its input and its output room right before a guard
+      // page, with output room of changing size down to one byte.
+      std::size_t offered = std::min(input_chunk, data.size() - position);
+      std::uint8_t* in = input.tail(offered);
+      std::memcpy(in, data.data() + position, offered);
+      std::size_t room = (position * 7 + inflated.size()) % (3 * 4096) + 1;
+      std::uint8_t* out = output.tail(room);
+      step = inflater->inflate(in, offered, out, room);
+      ASSERT_NE(step.result, InflateResult::kCorrupt);
+      ASSERT_TRUE(step.consumed > 0 || step.produced > 0);
+      position += step.consumed;
+      inflated.append(reinterpret_cast<const char*>(out), step.produced);
+    } while (step.result == InflateResult::kNeedsMore);
+    EXPECT_TRUE(inflated == payload);
+    EXPECT_EQ(position - step.past_end_size, data.size());
   }
 }
 
