@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gzip/raw_inflater.hpp"
+
 namespace vellumkite {
 
 namespace {

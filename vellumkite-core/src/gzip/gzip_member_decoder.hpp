@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "gzip/raw_inflater.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
+
+class RawInflater;
 
 /// What one decode step took from the input and wrote to the output.
 struct GzipProgress {
