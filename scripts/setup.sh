@@ -9,7 +9,7 @@ set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
 r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
-zlib1g-dev libbz2-dev libgtest-dev gzip bzip2 pbzip2 \
+zlib1g-dev libbz2-dev libisal-dev libgtest-dev gzip bzip2 pbzip2 \
 r-cran-matrix r-cran-bit64 r-cran-igraph"
 case "${1:-}" in
   bench) packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gzip/raw_inflater.hpp"
 #include "main_csv_recipe.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 
@@ -217,4 +218,13 @@ BENCHMARK_CAPTURE(BM_ReadArtifact, gzip, "gzip", ".gz")
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// BENCHMARK_MAIN, plus the inflater the gzip runs used in the context block,
+// so that figures from a zlib and an ISA-L build are not mixed up.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("inflater", vellumkite::raw_inflater_name());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,12 +1,12 @@
-// The gzip framing is parsed here rather than by zlib's own gzip mode so that
-// every fault maps to one fixed text and the member boundary is exact.
+// The gzip framing is parsed here rather than by the inflating library's own
+// gzip mode so that every fault maps to one fixed text, whichever library the
+// build inflates with, and the member boundary is exact.
 #include "gzip/gzip_member_decoder.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstring>
+
+#include "gzip/raw_inflater.hpp"
 
 namespace vellumkite {
 
@@ -23,6 +23,9 @@ constexpr const char* kOutOfMemory = "insufficient memory";
 constexpr std::size_t kFixedHeaderSize = 10;
 constexpr std::size_t kTrailerSize = 8;
 constexpr std::size_t kMaxTerminatedField = 65535;
+// Whatever the inflater read past the data then lies inside the trailer, so
+// the decoder never takes a byte of the next member.
+static_assert(sizeof(InflateStep::past_end) <= kTrailerSize);
 
 constexpr std::uint8_t kFlagHeaderCheck = 0x02;
 constexpr std::uint8_t kFlagExtra = 0x04;
@@ -35,17 +38,6 @@ std::uint32_t load_le16(const std::uint8_t* p) {
 }
 
 std::uint32_t load_le32(const std::uint8_t* p) { return load_le16(p) | load_le16(p + 2) << 16; }
-
-// zlib counts in uInt; larger buffers are worked through in slices.
-uInt zlib_size(std::size_t size) {
-  return static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
-}
-
-// zlib's crc32 answers 0 for a null buffer, which would restart the sum.
-std::uint32_t crc_update(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return crc;
-  return static_cast<std::uint32_t>(crc32_z(crc, data, size));
-}
 
 }  // namespace
 
@@ -61,11 +53,6 @@ struct GzipMemberDecoder::Output {
   std::size_t used;
   std::size_t room() const { return capacity - used; }
 };
-
-void GzipMemberDecoder::InflateEnd::operator()(z_stream_s* stream) const {
-  inflateEnd(stream);
-  delete stream;
-}
 
 GzipMemberDecoder::GzipMemberDecoder() = default;
 GzipMemberDecoder::GzipMemberDecoder(GzipMemberDecoder&&) noexcept = default;
@@ -98,7 +85,7 @@ void GzipMemberDecoder::reset() {
   data_crc_ = 0;
   data_size_ = 0;
   // The inflate state is kept: reset is far cheaper than a new window.
-  if (inflater_) inflateReset(inflater_.get());
+  if (inflater_) inflater_->reset();
 }
 
 Result<GzipProgress> GzipMemberDecoder::decode(const std::uint8_t* input, std::size_t input_size,
@@ -152,7 +139,7 @@ bool GzipMemberDecoder::step(Input& in, Output& out) {
 bool GzipMemberDecoder::gather(Input& in, std::size_t wanted, bool part_of_header) {
   std::size_t taken = std::min(wanted - gathered_size_, in.left());
   if (taken > 0) std::memcpy(gathered_ + gathered_size_, in.next, taken);
-  if (part_of_header) header_crc_ = crc_update(header_crc_, in.next, taken);
+  if (part_of_header) header_crc_ = gzip_crc32(header_crc_, in.next, taken);
   in.next += taken;
   gathered_size_ += taken;
   if (gathered_size_ < wanted) return false;
@@ -194,7 +181,7 @@ void GzipMemberDecoder::enter_header_field_after(Stage done) {
 
 bool GzipMemberDecoder::skip_extra(Input& in) {
   std::size_t taken = std::min(field_left_, in.left());
-  header_crc_ = crc_update(header_crc_, in.next, taken);
+  header_crc_ = gzip_crc32(header_crc_, in.next, taken);
   in.next += taken;
   field_left_ -= taken;
   if (field_left_ > 0) return false;
@@ -212,7 +199,7 @@ bool GzipMemberDecoder::skip_terminated_field(Input& in) {
       terminator
           ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - in.next) + 1
           : window;
-  header_crc_ = crc_update(header_crc_, in.next, taken);
+  header_crc_ = gzip_crc32(header_crc_, in.next, taken);
   in.next += taken;
   if (!terminator) {
     field_length_ += taken;
@@ -228,32 +215,30 @@ bool GzipMemberDecoder::inflate_body(Input& in, Output& out) {
   // for the header only.
   if (out.room() == 0) return false;
   if (!inflater_) {
-    auto stream = std::make_unique<z_stream>();
-    if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK) {
+    inflater_ = make_raw_inflater();
+    if (!inflater_) {
       fault_ = kOutOfMemory;
       return false;
     }
-    inflater_.reset(stream.release());
   }
-  z_stream& stream = *inflater_;
-  stream.next_in = const_cast<Bytef*>(in.next);
-  stream.avail_in = zlib_size(in.left());
-  stream.next_out = out.data + out.used;
-  stream.avail_out = zlib_size(out.room());
-  int status = inflate(&stream, Z_NO_FLUSH);
-  std::size_t consumed = static_cast<std::size_t>(stream.next_in - in.next);
-  std::size_t produced = static_cast<std::size_t>(stream.next_out - (out.data + out.used));
-  data_crc_ = crc_update(data_crc_, out.data + out.used, produced);
-  data_size_ += static_cast<std::uint32_t>(produced);
-  in.next += consumed;
-  out.used += produced;
-  switch (status) {
-    case Z_STREAM_END: stage_ = Stage::kTrailer; return true;
-    case Z_OK: return in.left() > 0 && out.room() > 0;
-    case Z_BUF_ERROR: return false;
-    case Z_MEM_ERROR: fault_ = kOutOfMemory; return false;
-    default: fault_ = kCorruptDeflate; return false;
+  std::uint8_t* written = out.data + out.used;
+  InflateStep step = inflater_->inflate(in.next, in.left(), written, out.room());
+  data_crc_ = gzip_crc32(data_crc_, written, step.produced);
+  data_size_ += static_cast<std::uint32_t>(step.produced);
+  in.next += step.consumed;
+  out.used += step.produced;
+  switch (step.result) {
+    case InflateResult::kNeedsMore: return in.left() > 0 && out.room() > 0;
+    case InflateResult::kEnd:
+      // Bytes the inflater read past the data are the start of the trailer.
+      std::memcpy(gathered_, step.past_end, step.past_end_size);
+      gathered_size_ = step.past_end_size;
+      stage_ = Stage::kTrailer;
+      return true;
+    case InflateResult::kOutOfMemory: fault_ = kOutOfMemory; return false;
+    case InflateResult::kCorrupt: fault_ = kCorruptDeflate; return false;
   }
+  return false;
 }
 
 void GzipMemberDecoder::check_trailer() {

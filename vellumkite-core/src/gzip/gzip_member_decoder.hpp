@@ -1,7 +1,7 @@
 // GzipMemberDecoder: one gzip member (framing, DEFLATE body, trailer) decoded
 // incrementally from caller-supplied input into caller-supplied output. It
-// holds no more than the inflate window and a few framing bytes, whatever the
-// size of the member.
+// holds no more than the inflater's state and a few framing bytes, whatever
+// the size of the member.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,9 @@
 
 #include "vellumkite/result.hpp"
 
-struct z_stream_s;
-
 namespace vellumkite {
+
+class RawInflater;
 
 /// What one decode step took from the input and wrote to the output.
 struct GzipProgress {
@@ -59,9 +59,6 @@ class GzipMemberDecoder {
   };
   struct Input;
   struct Output;
-  struct InflateEnd {
-    void operator()(z_stream_s* stream) const;
-  };
 
   bool step(Input& in, Output& out);
   bool gather(Input& in, std::size_t wanted, bool part_of_header);
@@ -86,7 +83,7 @@ class GzipMemberDecoder {
   std::uint32_t header_crc_ = 0;
   std::uint32_t data_crc_ = 0;
   std::uint32_t data_size_ = 0;  // modulo 2^32, as the trailer stores it
-  std::unique_ptr<z_stream_s, InflateEnd> inflater_;
+  std::unique_ptr<RawInflater> inflater_;
 };
 
 }  // namespace vellumkite

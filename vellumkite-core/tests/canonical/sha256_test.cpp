@@ -1,6 +1,7 @@
 #include "canonical/sha256.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -99,7 +100,10 @@ TEST(Sha256, EnginesAgreeOnEveryLengthAroundTheBlockSize) {
 
 // An independent implementation judges the padding at each boundary.
 TEST(Sha256, MatchesTheSha256sumTool) {
-  const std::filesystem::path directory = std::filesystem::path(VK_TEST_TMPDIR) / "sha256";
+  // One folder per process: CTest runs this test once per test binary, and
+  // the binaries run side by side.
+  const std::filesystem::path directory =
+      std::filesystem::path(VK_TEST_TMPDIR) / ("sha256-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
   std::map<std::string, std::string> expected;
   std::string command = "sha256sum";
@@ -121,6 +125,7 @@ TEST(Sha256, MatchesTheSha256sumTool) {
     reported[text.substr(66)] = text.substr(0, 64);
   }
   ASSERT_EQ(pclose(pipe), 0);
+  std::filesystem::remove_all(directory);
   EXPECT_EQ(reported, expected);
 }
 
