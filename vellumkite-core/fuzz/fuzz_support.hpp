@@ -7,12 +7,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +149,32 @@ inline StreamShape other_shape(FuzzInput& input) {
   return kStreamShapes[1 + input.below(kCount - 1)];
 }
 
+// Everything a stream delivered, read in pieces of varied size, and the
+// failure it ended with, if any.
+struct StreamRead {
+  std::string data;
+  std::optional<Failure> failure;
+};
+
+inline StreamRead read_whole(ArtifactStream& stream, SliceSizes& sizes) {
+  StreamRead read;
+  std::vector<std::uint8_t> piece(65536);
+  for (;;) {
+    const std::size_t wanted = sizes.next(piece.size());
+    Result<std::size_t> got = stream.read(piece.data(), wanted);
+    if (!got.ok()) {
+      read.failure = got.failure();
+      Result<std::size_t> again = stream.read(piece.data(), wanted);
+      FUZZ_REQUIRE(!again.ok() && again.failure().message == got.failure().message,
+                   "a failed stream keeps failing with the same error");
+      return read;
+    }
+    FUZZ_REQUIRE(*got <= wanted, "a read stays within its buffer");
+    if (*got == 0) return read;
+    read.data.append(reinterpret_cast<const char*>(piece.data()), *got);
+  }
+}
+
 // An interrupt poll that counts its calls and reports an interrupt at call
 // `fail_at` (1-based); 0 never interrupts.
 class CountingPoll {
@@ -194,6 +222,12 @@ inline bool message_in(std::string_view message, std::initializer_list<std::stri
 
 inline bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
+}
+
+// One of a and b is the start of the other: two decoders of the same data
+// may stop at different points before a fault, but never disagree on a byte.
+inline bool one_prefixes_the_other(std::string_view a, std::string_view b) {
+  return a.size() <= b.size() ? b.substr(0, a.size()) == a : a.substr(0, b.size()) == b;
 }
 
 inline bool same_bits(double a, double b) {
