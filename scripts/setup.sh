@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing and the demo need, and
 # only those that are missing. Safe to run again: a complete machine makes it
 # a no-op. `setup.sh bench` also installs what the benchmarks compare against,
-# `setup.sh check` what R CMD check needs beyond the build.
+# `setup.sh check` what R CMD check needs beyond the build, `setup.sh fuzz`
+# the compiler and libFuzzer runtime of the fuzz targets.
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
@@ -12,6 +13,7 @@ case "${1:-}" in
   bench) packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;
   # R CMD check reads configure and cleanup with checkbashisms, and PDFs with qpdf.
   check) packages="$packages devscripts qpdf" ;;
+  fuzz) packages="$packages clang libclang-rt-14-dev" ;;
 esac
 
 missing=""
