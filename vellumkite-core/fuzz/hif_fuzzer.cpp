@@ -105,36 +105,40 @@ bool plain_id(JsonValue value, PlainId& id) {
   return false;
 }
 
-Table empty_table(std::initializer_list<ColumnDeclaration> fixed, const HifTableSpec& spec) {
+Table empty_table(std::initializer_list<ColumnDeclaration> fixed,
+                  const HifTableSpec& extra_columns) {
   Table table;
   for (const ColumnDeclaration& column : fixed) {
     table.push_back(LogicalComponent::vector(column.name, column.type));
   }
-  if (spec.weight) table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
-  for (const ColumnDeclaration& attribute : spec.attributes) {
+  if (extra_columns.weight)
+    table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
+  for (const ColumnDeclaration& attribute : extra_columns.attributes) {
     table.push_back(LogicalComponent::vector(attribute.name, attribute.type));
   }
   return table;
 }
 
 // The weight and attribute columns of one row, from `first` on.
-bool plain_attrs(Table& table, std::size_t first, JsonValue row, const HifTableSpec& spec) {
+bool plain_attrs(Table& table, std::size_t first, JsonValue row,
+                 const HifTableSpec& extra_columns) {
   const std::optional<JsonValue> attrs = row.member("attrs");
   if (attrs) {
     if (attrs->kind() != JsonKind::Object) return false;
     for (std::size_t i = 0; i < attrs->size(); ++i) {
       bool declared = false;
-      for (const ColumnDeclaration& a : spec.attributes) declared |= a.name == attrs->member_key(i);
+      for (const ColumnDeclaration& a : extra_columns.attributes)
+        declared |= a.name == attrs->member_key(i);
       if (!declared) return false;
     }
   }
   std::size_t column = first;
-  if (spec.weight) {
+  if (extra_columns.weight) {
     if (!plain_append(table[column++], row.member_or_null("weight"), false)) return false;
   } else if (row.member("weight")) {
     return false;
   }
-  for (const ColumnDeclaration& attribute : spec.attributes) {
+  for (const ColumnDeclaration& attribute : extra_columns.attributes) {
     // Without "attrs", its lookup is itself the null of a missing value.
     const JsonValue value =
         attrs ? attrs->member_or_null(attribute.name) : row.member_or_null("attrs");
@@ -144,8 +148,8 @@ bool plain_attrs(Table& table, std::size_t first, JsonValue row, const HifTableS
 }
 
 bool plain_entities(JsonValue list, JsonValue incidences, std::string_view key, LogicalType type,
-                    const HifTableSpec& spec, Table& table) {
-  table = empty_table({{"id", type}}, spec);
+                    const HifTableSpec& extra_columns, Table& table) {
+  table = empty_table({{"id", type}}, extra_columns);
   std::set<PlainId> seen;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const JsonValue entity = list.element(i);
@@ -155,7 +159,7 @@ bool plain_entities(JsonValue list, JsonValue incidences, std::string_view key, 
     PlainId id;
     if (!plain_id(entity.member_or_null(key), id) || !seen.insert(id).second) return false;
     if (!plain_append(table[0], entity.member_or_null(key), true)) return false;
-    if (!plain_attrs(table, 1, entity, spec)) return false;
+    if (!plain_attrs(table, 1, entity, extra_columns)) return false;
   }
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
@@ -290,13 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   recipe.edge_id = kIdTypes[(shape_byte >> 3) & 3] == LogicalType::Float64
                        ? LogicalType::Bool
                        : kIdTypes[(shape_byte >> 3) & 3];
-  for (HifTableSpec* spec : {&recipe.nodes, &recipe.hyperedges, &recipe.incidences}) {
+  for (HifTableSpec* extra_columns : {&recipe.nodes, &recipe.hyperedges, &recipe.incidences}) {
     const std::uint8_t attribute_byte = input.byte();
     for (unsigned index : {attribute_byte & 7u, (attribute_byte >> 3) & 7u}) {
       // Index 0 means no attribute; the empty name is reached through bit 6.
-      if (index != 0) spec->attributes.push_back(kAttributes[index]);
+      if (index != 0) extra_columns->attributes.push_back(kAttributes[index]);
     }
-    if (attribute_byte & 0x40) spec->attributes.push_back(kAttributes[0]);
+    if (attribute_byte & 0x40) extra_columns->attributes.push_back(kAttributes[0]);
   }
   recipe.nodes.weight = (shape_byte & 0x20) != 0;
   recipe.hyperedges.weight = (shape_byte & 0x40) != 0;
