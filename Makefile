@@ -4,11 +4,12 @@ RLIB        := $(CURDIR)/.rlib
 CORE_BUILD  := $(CURDIR)/build/core
 SAN_BUILD   := $(CURDIR)/build/core-sanitize
 BENCH_BUILD := $(CURDIR)/build/bench
+FUZZ_BUILD  := $(CURDIR)/build/fuzz
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
 .PHONY: setup core core-test install r-test test sanitize demo wrappers docs format \
-        format-check check bench bench-setup bench-r clean
+        format-check check bench bench-setup bench-r fuzz fuzz-setup clean
 
 setup:
 	@sh scripts/setup.sh
@@ -105,6 +106,19 @@ bench: bench-setup $(BENCH_DATA)
 	  echo "== $$(basename $$bench)"; \
 	  VK_BENCH_DIR=$(VK_BENCH_DIR) VK_BENCH_CSV=$(BENCH_DATA) $$bench $(BENCH_ARGS); \
 	done
+
+# The libFuzzer targets over the core (vellumkite-core/fuzz, clang with ASan
+# and UBSan), each run for FUZZ_SECONDS seconds on a copy of its corpus in
+# build/fuzz/corpus; fails if any crashes or breaks an invariant.
+FUZZ_SECONDS ?= 5
+
+fuzz-setup:
+	@sh scripts/setup.sh fuzz
+
+fuzz: fuzz-setup
+	CC=clang CXX=clang++ cmake -S vellumkite-core/fuzz -B $(FUZZ_BUILD) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	sh vellumkite-core/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build $(RLIB)

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing and the demo need, and
 # only those that are missing. Safe to run again: a complete machine makes it
 # a no-op. `setup.sh bench` also installs what the benchmarks compare against,
-# `setup.sh check` what R CMD check needs beyond the build. Matrix, bit64 and
+# `setup.sh check` what R CMD check needs beyond the build, `setup.sh fuzz`
+# the compiler and libFuzzer runtime of the fuzz targets. Matrix, bit64 and
 # igraph are the package's suggested packages: its R functions use them when
 # they are there, and the tests and the check need them.
 set -eu
@@ -15,6 +16,7 @@ case "${1:-}" in
   bench) packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;
   # R CMD check reads configure and cleanup with checkbashisms, and PDFs with qpdf.
   check) packages="$packages devscripts qpdf" ;;
+  fuzz) packages="$packages clang libclang-rt-14-dev" ;;
 esac
 
 missing=""

@@ -128,6 +128,7 @@ inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus lead
     if (fraction_count == 0) return scan;
   }
   std::int64_t exponent = 0;
+  bool exponent_capped = false;
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negative_exponent = false;
@@ -138,6 +139,7 @@ inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus lead
     }
     scan.stop = p;
     if (p == exponent_digits) return scan;
+    exponent_capped = exponent == kExponentCap;
     if (negative_exponent) exponent = -exponent;
   }
   std::size_t significant_count = int_count + fraction_count;
@@ -146,7 +148,10 @@ inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus lead
   }
   scan.well_formed = true;
   scan.mantissa = mantissa;
-  scan.mantissa_exact = significant_count <= 19;
+  // A capped exponent no longer places the value once fraction digits pull
+  // it back ("0." + 99999 zeros + "1e100001" is 10), so such a token takes
+  // the general conversion, which reads the exponent whole.
+  scan.mantissa_exact = significant_count <= 19 && !exponent_capped;
   scan.decimal_exponent = exponent - static_cast<std::int64_t>(fraction_count);
   return scan;
 }

@@ -111,6 +111,9 @@ TEST(ParseFloat64, ConvertsWellFormedTokensCorrectlyRounded) {
       {"9007199254740993." + zeros, kNoPlus, two_53},
       {"9007199254740993." + zeros + "1", kNoPlus, two_53 + 2},
       {"0." + zeros + "5e401", kNoPlus, 5.0},
+      // Exponents past the scanner's cap, pulled back by as many fraction digits.
+      {"0." + std::string(99999, '0') + "1e100001", kNoPlus, 10.0},
+      {"-0." + std::string(100199, '0') + "25e100001", kNoPlus, -2.5e-199},
       {midpoint, kNoPlus, two_996},
       {add_decimal(midpoint, "1"), kNoPlus, std::nextafter(two_996, INFINITY)},
       {"-" + midpoint, kNoPlus, -two_996},
@@ -184,6 +187,10 @@ TEST(ParseFloat64, RejectsMalformedAndNonFiniteTokens) {
   cases.push_back(
       {four_hundred_digits, kNoPlus, "non-finite float64 value '" + four_hundred_digits + "'"});
   cases.push_back({"+1e400", kPlus, "non-finite float64 value '+1e400'"});
+  // 10^100004: the exponent passes the scanner's cap and the fraction's zeros
+  // pull it back by 99799 places, which must still overflow.
+  const std::string capped_exponent = "0." + std::string(99798, '0') + "1e199803";
+  cases.push_back({capped_exponent, kNoPlus, "non-finite float64 value '" + capped_exponent + "'"});
   for (const RejectedCase& c : cases) {
     SCOPED_TRACE(c.token.substr(0, 40));
     Result<double> parsed = parse_float64(c.token, c.leading_plus);
