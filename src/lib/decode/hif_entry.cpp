@@ -16,13 +16,13 @@ Result<LogicalType> read_id_type(SEXP options, std::string_view key) {
 
 // The attributes are read, and fail, before the weight.
 Result<HifTableSpec> read_table_spec(SEXP options, std::string_view key) {
-  HifTableSpec spec;
+  HifTableSpec declaration;
   VK_ASSIGN_OR_RETURN(SEXP table, read_sublist(options, key));
   VK_ASSIGN_OR_RETURN(SEXP attributes, read_sublist(table, "attributes"));
-  VK_ASSIGN_OR_RETURN(spec.attributes,
+  VK_ASSIGN_OR_RETURN(declaration.attributes,
                       read_column_declarations(attributes, "expected attribute column"));
-  VK_ASSIGN_OR_RETURN(spec.weight, read_flag(table, "weight"));
-  return spec;
+  VK_ASSIGN_OR_RETURN(declaration.weight, read_flag(table, "weight"));
+  return declaration;
 }
 
 Result<HifRecipe> read_hif_recipe(SEXP options) {

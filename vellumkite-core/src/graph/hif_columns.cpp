@@ -72,16 +72,17 @@ void append_missing_value(LogicalComponent& column) {
   column.valid.push_back(0);
 }
 
-void add_attribute_columns(TopologyTable& table, const HifTableSpec& spec) {
-  if (spec.weight) table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
-  for (const ColumnDeclaration& attribute : spec.attributes) {
+void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration) {
+  if (declaration.weight) table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
+  for (const ColumnDeclaration& attribute : declaration.attributes) {
     table.push_back(LogicalComponent::vector(attribute.name, attribute.type));
   }
 }
 
-HifAttributeNames::HifAttributeNames(const HifTableSpec& spec) {
-  sorted_.reserve(spec.attributes.size());
-  for (const ColumnDeclaration& attribute : spec.attributes) sorted_.push_back(attribute.name);
+HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration) {
+  sorted_.reserve(declaration.attributes.size());
+  for (const ColumnDeclaration& attribute : declaration.attributes)
+    sorted_.push_back(attribute.name);
   std::sort(sorted_.begin(), sorted_.end());
 }
 
@@ -89,8 +90,8 @@ bool HifAttributeNames::declares(std::string_view name) const {
   return std::binary_search(sorted_.begin(), sorted_.end(), name);
 }
 
-Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row, const HifTableSpec& spec,
-                       const HifAttributeNames& names) {
+Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
+                       const HifTableSpec& declaration, const HifAttributeNames& names) {
   const std::optional<JsonValue> attrs = row.member("attrs");
   if (attrs) {
     if (attrs->kind() != JsonKind::Object) return Failure::decode("HIF attrs must be an object");
@@ -101,7 +102,7 @@ Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row, const Hif
     }
   }
   LogicalComponent* column = value_columns;
-  if (spec.weight) {
+  if (declaration.weight) {
     VK_TRY(append_json_value(*column++, row.member_or_null("weight"), false));
   } else if (row.member("weight")) {
     return Failure::decode("undeclared HIF weight");
@@ -109,7 +110,7 @@ Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row, const Hif
   // "attrs" is now an object or absent; read leniently, an absent one is
   // null, and so is every member of it.
   const JsonValue attr_values = row.member_or_null("attrs");
-  for (const ColumnDeclaration& attribute : spec.attributes) {
+  for (const ColumnDeclaration& attribute : declaration.attributes) {
     VK_TRY(append_json_value(*column++, attr_values.member_or_null(attribute.name), false));
   }
   return Status();

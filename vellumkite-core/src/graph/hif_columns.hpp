@@ -1,6 +1,6 @@
 // How HIF values become rows of typed columns: one JSON value into one
 // column, and a row's "weight" and "attrs" into the columns that a table
-// spec declares. The document-level rules live in the HIF decoder.
+// declaration lists. The document-level rules live in the HIF decoder.
 #pragma once
 
 #include <string_view>
@@ -23,16 +23,16 @@ Status append_json_value(LogicalComponent& column, JsonValue value, bool require
 /// Appends a missing entry: the type's placeholder, flagged invalid.
 void append_missing_value(LogicalComponent& column);
 
-/// Appends an empty float64 "weight" column when the spec has a weight, then
+/// Appends an empty float64 "weight" column when the declaration has a weight, then
 /// one empty column per declared attribute, in declared order.
-void add_attribute_columns(TopologyTable& table, const HifTableSpec& spec);
+void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration);
 
-/// A spec's attribute names sorted once per table, so that each key of a
-/// row's "attrs" is checked by a binary search, not a scan of the spec. The
-/// names are borrowed: the spec must outlive this.
+/// A declaration's attribute names sorted once per table, so that each key of a
+/// row's "attrs" is checked by a binary search, not a scan of the declaration. The
+/// names are borrowed: the declaration must outlive this.
 class HifAttributeNames {
  public:
-  explicit HifAttributeNames(const HifTableSpec& spec);
+  explicit HifAttributeNames(const HifTableSpec& declaration);
   bool declares(std::string_view name) const;
 
  private:
@@ -40,10 +40,10 @@ class HifAttributeNames {
 };
 
 /// Appends one row from `row` (an object) to the columns that
-/// add_attribute_columns made for `spec`, starting at `value_columns`.
+/// add_attribute_columns made for `declaration`, starting at `value_columns`.
 /// "attrs" is checked whole (an object of declared keys) before the weight
 /// is read, and the weight before any attribute value.
-Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row, const HifTableSpec& spec,
-                       const HifAttributeNames& names);
+Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
+                       const HifTableSpec& declaration, const HifAttributeNames& names);
 
 }  // namespace vellumkite

@@ -88,15 +88,15 @@ void reserve_rows(TopologyTable& table, std::size_t rows) {
 // that only incidences name, where they first name it.
 Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences,
                                         std::string_view id_key, LogicalType id_type,
-                                        const HifTableSpec& spec) {
+                                        const HifTableSpec& declaration) {
   TopologyTable table;
-  table.reserve(1 + (spec.weight ? 1 : 0) + spec.attributes.size());
+  table.reserve(1 + (declaration.weight ? 1 : 0) + declaration.attributes.size());
   table.push_back(LogicalComponent::vector("id", id_type));
-  add_attribute_columns(table, spec);
+  add_attribute_columns(table, declaration);
   reserve_rows(table, entities.size());
   LogicalComponent& ids = table.front();
   LogicalComponent* const value_columns = table.data() + 1;
-  const HifAttributeNames names(spec);
+  const HifAttributeNames names(declaration);
 
   // Its string IDs borrow the document's text, which outlives the set.
   EntityIdSet seen(entities.size());
@@ -111,7 +111,7 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
     // The set keeps the int64 1 and the string "1" apart, so a kind that
     // does not suit the column fails here rather than as a duplicate.
     VK_TRY(append_json_value(ids, id_value, true));
-    VK_TRY(apply_hif_attrs(value_columns, entity, spec, names));
+    VK_TRY(apply_hif_attrs(value_columns, entity, declaration, names));
   }
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);

@@ -104,18 +104,18 @@ struct AttrsCase {
   std::string expected;  // each column's rows, "|" between columns; or the failure
 };
 
-// A spec with a weight and four attributes, one of each type; one of them is
+// A declaration with a weight and four attributes, one of each type; one of them is
 // named "weight", which is an attribute like any other inside "attrs".
 HifTableSpec full_spec() {
   return {true, {{"size", kInt64}, {"weight", kFloat64}, {"label", kString}, {"ok", kBool}}};
 }
 
-std::string apply_to_fresh_columns(const std::string& row, const HifTableSpec& spec) {
+std::string apply_to_fresh_columns(const std::string& row, const HifTableSpec& declaration) {
   TopologyTable columns;
-  add_attribute_columns(columns, spec);
+  add_attribute_columns(columns, declaration);
   const JsonDocument document = parse(row);
   const Status applied =
-      apply_hif_attrs(columns.data(), document.root(), spec, HifAttributeNames(spec));
+      apply_hif_attrs(columns.data(), document.root(), declaration, HifAttributeNames(declaration));
   if (!applied.ok()) return applied.failure().message;
   std::string out;
   for (const LogicalComponent& column : columns) {

@@ -37,17 +37,17 @@ HifRecipe directed(LogicalType node_id = kInt64, LogicalType edge_id = kInt64) {
   return recipe;
 }
 
-// The recipe with `spec` as the node, hyperedge or incidence spec.
-HifRecipe with_nodes(HifRecipe recipe, HifTableSpec spec) {
-  recipe.nodes = std::move(spec);
+// The recipe with `declaration` as the node, hyperedge or incidence declaration.
+HifRecipe with_nodes(HifRecipe recipe, HifTableSpec declaration) {
+  recipe.nodes = std::move(declaration);
   return recipe;
 }
-HifRecipe with_hyperedges(HifRecipe recipe, HifTableSpec spec) {
-  recipe.hyperedges = std::move(spec);
+HifRecipe with_hyperedges(HifRecipe recipe, HifTableSpec declaration) {
+  recipe.hyperedges = std::move(declaration);
   return recipe;
 }
-HifRecipe with_incidences(HifRecipe recipe, HifTableSpec spec) {
-  recipe.incidences = std::move(spec);
+HifRecipe with_incidences(HifRecipe recipe, HifTableSpec declaration) {
+  recipe.incidences = std::move(declaration);
   return recipe;
 }
 
