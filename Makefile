@@ -8,7 +8,7 @@ FUZZ_BUILD  := $(CURDIR)/build/fuzz
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
-.PHONY: setup core core-test install r-test test sanitize demo wrappers docs format \
+.PHONY: setup core core-test install r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
         format-check check bench bench-setup bench-r fuzz fuzz-setup clean
 
 setup:
@@ -45,6 +45,20 @@ r-test: install
 	cd tests && NOT_CRAN=true $(RSCRIPT) testthat.R
 
 test: core-test r-test
+
+# One call of every routine, success and failure paths, with R collecting
+# garbage at every allocation.
+test-gctorture: install
+	$(RSCRIPT) scripts/gctorture_routines.R
+
+# A representative set of the package's tests under valgrind memcheck; fails
+# when valgrind reports an error whose stack passes through the package.
+VALGRIND_LOG := $(CURDIR)/build/valgrind.log
+test-valgrind: install
+	@mkdir -p build
+	cd tests && NOT_CRAN=true VK_SKIP_GCTORTURE=1 R_LIBS=$(RLIB) R --vanilla --no-echo \
+	  -d "valgrind --log-file=$(VALGRIND_LOG) --track-origins=yes" -f ../scripts/valgrind_tests.R
+	@sh scripts/valgrind_errors.sh $(VALGRIND_LOG)
 
 # The core's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: setup
