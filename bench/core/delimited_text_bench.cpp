@@ -16,6 +16,7 @@
 #include <string>
 
 #include "main_csv_recipe.hpp"
+#include "text_source.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 
 namespace {
@@ -107,24 +108,6 @@ const std::string& bench_csv() {
   }();
   return text;
 }
-
-// Reads the shared text in place, at most 1 MiB per read, roughly what a
-// file read or an inflate call hands out; copying 100 MB per iteration
-// would be measured as decoding.
-class TextSource final : public vellumkite::ByteSource {
- public:
-  explicit TextSource(const std::string& text) : text_(text) {}
-  vellumkite::Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
-    std::size_t n = std::min({capacity, std::size_t{1} << 20, text_.size() - position_});
-    std::memcpy(out, text_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const std::string& text_;
-  std::size_t position_ = 0;
-};
 
 // state.range(0) is the stream's buffer size.
 void BM_DecodeDelimitedText(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "text_source.hpp"
 #include "vellumkite/libsvm_decoder.hpp"
 
 namespace {
@@ -136,23 +137,6 @@ const std::string& bench_text() {
   }();
   return text;
 }
-
-// Hands out the shared text in place, at most 1 MiB per read, roughly what
-// a file read hands out; copying 100 MB per run would be measured too.
-class TextSource final : public vellumkite::ByteSource {
- public:
-  explicit TextSource(const std::string& text) : text_(text) {}
-  vellumkite::Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
-    const std::size_t n = std::min({capacity, std::size_t{1} << 20, text_.size() - position_});
-    std::memcpy(out, text_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const std::string& text_;
-  std::size_t position_ = 0;
-};
 
 // Runs one decode per iteration from the stream `open` gives.
 template <typename Open>
