@@ -33,7 +33,7 @@ Result<DelimitedTextRecipe> read_delimited_recipe(SEXP options) {
 
 DecodedComponents run_delimited_text_entry(const DecodeInputs& inputs) {
   VK_ASSIGN_OR_RETURN(ArtifactStream stream,
-                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+                      open_artifact(inputs.paths[0], inputs.compressions[0], r_interrupt_poll()));
   // On a bad recipe the stream is released here, when it goes out of scope.
   VK_ASSIGN_OR_RETURN(DelimitedTextRecipe recipe, read_delimited_recipe(inputs.options));
   return decode_delimited_text(std::move(stream), recipe, r_interrupt_poll());
@@ -47,11 +47,12 @@ DecodedComponents run_delimited_text_v3_entry(const DecodeInputs& inputs) {
   }
   VK_TRY(poll_interrupt());
   VK_ASSIGN_OR_RETURN(ArtifactStream stream,
-                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+                      open_artifact(inputs.paths[0], inputs.compressions[0], r_interrupt_poll()));
   VK_ASSIGN_OR_RETURN(DelimitedTextRecipe recipe, read_delimited_recipe(inputs.options));
-  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> components,
-                      decode_delimited_text_v3(std::move(stream), recipe,
-                                               static_cast<std::uint32_t>(skip_lines), header));
+  VK_ASSIGN_OR_RETURN(
+      std::vector<LogicalComponent> components,
+      decode_delimited_text_v3(std::move(stream), recipe, static_cast<std::uint32_t>(skip_lines),
+                               header, r_interrupt_poll()));
   // An interrupt that arrived while decoding discards the components.
   VK_TRY(poll_interrupt());
   return components;

@@ -15,8 +15,9 @@ namespace {
 // the node table is decoded and released before the edge artifact is opened.
 DecodedComponents decode_table(const DecodeInputs& inputs, std::size_t position,
                                std::string_view key) {
-  VK_ASSIGN_OR_RETURN(ArtifactStream stream,
-                      open_artifact(inputs.paths[position], inputs.compressions[position]));
+  VK_ASSIGN_OR_RETURN(
+      ArtifactStream stream,
+      open_artifact(inputs.paths[position], inputs.compressions[position], r_interrupt_poll()));
   VK_ASSIGN_OR_RETURN(SEXP options, read_sublist(inputs.options, key));
   VK_ASSIGN_OR_RETURN(DelimitedTextRecipe recipe, read_delimited_recipe(options));
   return decode_delimited_text(std::move(stream), recipe, r_interrupt_poll());

@@ -1,6 +1,7 @@
 // The request entry of "hif": one JSON document read against a HifRecipe.
 #include "decode/decoder_entries.hpp"
 #include "decode/option_readers.hpp"
+#include "r_edge/interrupts.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/hif_decoder.hpp"
 
@@ -40,7 +41,7 @@ Result<HifRecipe> read_hif_recipe(SEXP options) {
 
 DecodedComponents run_hif_entry(const DecodeInputs& inputs) {
   VK_ASSIGN_OR_RETURN(ArtifactStream stream,
-                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+                      open_artifact(inputs.paths[0], inputs.compressions[0], r_interrupt_poll()));
   VK_ASSIGN_OR_RETURN(HifRecipe recipe, read_hif_recipe(inputs.options));
   return decode_hif(std::move(stream), recipe);
 }

@@ -33,7 +33,7 @@ Result<LibsvmRecipe> read_libsvm_recipe(SEXP options) {
 
 DecodedComponents run_libsvm_entry(const DecodeInputs& inputs) {
   VK_ASSIGN_OR_RETURN(ArtifactStream stream,
-                      open_artifact(inputs.paths[0], inputs.compressions[0]));
+                      open_artifact(inputs.paths[0], inputs.compressions[0], r_interrupt_poll()));
   VK_ASSIGN_OR_RETURN(LibsvmRecipe recipe, read_libsvm_recipe(inputs.options));
   return decode_libsvm(std::move(stream), recipe, r_interrupt_poll());
 }
@@ -41,8 +41,10 @@ DecodedComponents run_libsvm_entry(const DecodeInputs& inputs) {
 DecodedComponents run_libsvm_split_entry(const DecodeInputs& inputs) {
   // Both artifacts are opened before the recipe is read, so a missing test
   // file is reported ahead of a bad option.
-  VK_ASSIGN_OR_RETURN(ArtifactStream train, open_artifact(inputs.paths[0], inputs.compressions[0]));
-  VK_ASSIGN_OR_RETURN(ArtifactStream test, open_artifact(inputs.paths[1], inputs.compressions[1]));
+  VK_ASSIGN_OR_RETURN(ArtifactStream train,
+                      open_artifact(inputs.paths[0], inputs.compressions[0], r_interrupt_poll()));
+  VK_ASSIGN_OR_RETURN(ArtifactStream test,
+                      open_artifact(inputs.paths[1], inputs.compressions[1], r_interrupt_poll()));
   VK_ASSIGN_OR_RETURN(LibsvmRecipe recipe, read_libsvm_recipe(inputs.options));
   return decode_libsvm_split(std::move(train), std::move(test), recipe, r_interrupt_poll());
 }

@@ -1,5 +1,6 @@
 #include "frame/call_frame.hpp"
 
+#include <new>
 #include <string>
 
 #include "frame/fault_report.hpp"
@@ -40,6 +41,18 @@ SEXP absorb_exception(std::exception_ptr fault, const char* routine_name) {
     return jump.token;
   } catch (const ArgumentError& shape) {
     store_last_error(shape.what());
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    // Every block the body held is free again by now, so the short text
+    // below can be made; the fault hook is not asked, nothing is wrong
+    // with the library.
+    try {
+      store_last_error(std::string(routine_name) +
+                       ": memory ran out (the native library could not allocate what the "
+                       "call needed)");
+    } catch (...) {
+      last_error_buffer().clear();
+    }
     return nullptr;
   } catch (...) {
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vellumkite/interrupt.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -66,7 +67,9 @@ class ArtifactStream {
 // "gzip" or "bzip2". A "zip:" member is refused before the path is touched; an
 // unknown compression only after the file opened, so a missing file reports
 // itself first. Damaged content is never an opening failure: it is the read
-// error of the stream.
-Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression);
+// error of the stream. A FIFO, pipe or device is waited on in short slices,
+// asking `wait_poll` between them, so that it never blocks uninterruptibly.
+Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression,
+                                     const InterruptPoll& wait_poll = InterruptPoll());
 
 }  // namespace vellumkite

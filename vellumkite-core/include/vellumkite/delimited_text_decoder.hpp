@@ -32,11 +32,11 @@ Result<std::vector<LogicalComponent>> decode_delimited_text(ArtifactStream strea
                                                             const InterruptPoll& interrupt_poll);
 
 /// Version 3: `skip_lines` preamble lines, then a header only when `header`
-/// is true, then data. Never polls: the caller does. The stream is released
-/// in every case.
-Result<std::vector<LogicalComponent>> decode_delimited_text_v3(ArtifactStream stream,
-                                                               const DelimitedTextRecipe& recipe,
-                                                               std::uint32_t skip_lines,
-                                                               bool header);
+/// is true, then data. Polls only while one record grows across buffer
+/// refills (`growth_poll`); otherwise the caller does. The stream is
+/// released in every case.
+Result<std::vector<LogicalComponent>> decode_delimited_text_v3(
+    ArtifactStream stream, const DelimitedTextRecipe& recipe, std::uint32_t skip_lines, bool header,
+    const InterruptPoll& growth_poll = InterruptPoll());
 
 }  // namespace vellumkite

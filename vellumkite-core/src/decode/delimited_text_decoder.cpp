@@ -64,7 +64,7 @@ Result<Components> decode_version_1(ArtifactStream& stream, const DelimitedTextR
   VK_TRY(poll(interrupt_poll));
   VK_TRY(check_delimited_recipe(recipe));
   MissingValueSet missing_values(recipe.missing_values);
-  RecordReader reader(stream);
+  RecordReader reader(stream, &interrupt_poll);
   VK_TRY(check_header(reader, recipe));
   Result<Components> columns = decode_data_records(reader, recipe, missing_values, &interrupt_poll);
   if (!columns.ok()) return columns;
@@ -73,10 +73,11 @@ Result<Components> decode_version_1(ArtifactStream& stream, const DelimitedTextR
 }
 
 Result<Components> decode_version_3(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
-                                    std::uint32_t skip_lines, bool header) {
+                                    std::uint32_t skip_lines, bool header,
+                                    const InterruptPoll& growth_poll) {
   VK_TRY(check_delimited_recipe(recipe));
   MissingValueSet missing_values(recipe.missing_values);
-  RecordReader reader(stream);
+  RecordReader reader(stream, &growth_poll);
   // Preamble lines pass the record checks but are neither split nor typed.
   for (std::uint32_t line = 0; line < skip_lines; ++line) {
     Result<std::optional<Record>> skipped = reader.read_record();
@@ -113,8 +114,9 @@ Result<Components> decode_delimited_text(ArtifactStream stream, const DelimitedT
 
 Result<Components> decode_delimited_text_v3(ArtifactStream stream,
                                             const DelimitedTextRecipe& recipe,
-                                            std::uint32_t skip_lines, bool header) {
-  Result<Components> columns = decode_version_3(stream, recipe, skip_lines, header);
+                                            std::uint32_t skip_lines, bool header,
+                                            const InterruptPoll& growth_poll) {
+  Result<Components> columns = decode_version_3(stream, recipe, skip_lines, header, growth_poll);
   stream.release();
   return columns;
 }

@@ -246,9 +246,9 @@ Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& re
   VK_TRY(poll(interrupt_poll));
   VK_TRY(check_recipe(recipe));
   LibsvmBuilder builder(recipe);
-  RecordReader reader(stream);
+  RecordReader reader(stream, &interrupt_poll);
   for (;;) {
-    Result<std::optional<Record>> record = reader.read_record();
+    Result<std::optional<Record>> record = reader.read_record_in_place();
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(builder.add_record((*record)->text));

@@ -15,9 +15,16 @@ Failure record_failure(std::string_view what, std::uint64_t record_number) {
   return Failure::decode(std::string(what) + std::to_string(record_number));
 }
 
-// The record checks of a line already stripped of its line end and scanned.
+Failure too_long(std::size_t max_record_bytes, std::uint64_t number) {
+  return record_failure(
+      "record longer than " + std::to_string(max_record_bytes) + " bytes at record ", number);
+}
+
+// The record checks of a line already stripped of its line end and scanned;
+// its length is judged first.
 Result<std::optional<Record>> check_record(std::string_view line, const RecordScan& scan,
-                                           std::uint64_t number) {
+                                           std::uint64_t number, std::size_t max_record_bytes) {
+  if (line.size() > max_record_bytes) return too_long(max_record_bytes, number);
   if (scan.has_carriage_return) return record_failure("bare carriage return at record ", number);
   if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     return Failure::decode("artifact has a UTF-8 byte-order mark");
@@ -33,10 +40,9 @@ Result<std::optional<Record>> check_record(std::string_view line, const RecordSc
 Result<std::optional<Record>> RecordReader::read_record() {
   window_ = std::string_view();
   line_buffer_.clear();
-  Result<std::size_t> appended = stream_.read_until('\n', line_buffer_);
-  if (!appended.ok()) return std::move(appended).failure();
-  if (*appended == 0) return std::optional<Record>();
-  return check_line(line_buffer_);
+  VK_TRY(gather_line());
+  if (line_buffer_.size() == 0) return std::optional<Record>();
+  return check_line(line_buffer_.view());
 }
 
 Result<std::optional<Record>> RecordReader::read_record_in_place() {
@@ -52,15 +58,42 @@ Result<std::optional<Record>> RecordReader::read_record_in_place() {
     // next peek refills, which happens only after this record is typed.
     stream_.consume(line.size);
     window_.remove_prefix(line.size);
-    return check_record(line.record, line.scan, ++record_count_);
+    return check_record(line.record, line.scan, ++record_count_, max_record_bytes_);
   }
   // The record straddles a refill: gather it in the line buffer.
-  line_buffer_.assign(window_.data(), window_.size());
+  line_buffer_.clear();
+  line_buffer_.append(window_.data(), window_.size());
   stream_.consume(window_.size());
   window_ = std::string_view();
-  Result<std::size_t> appended = stream_.read_until('\n', line_buffer_);
-  if (!appended.ok()) return std::move(appended).failure();
-  return check_line(line_buffer_);
+  VK_TRY(gather_line());
+  return check_line(line_buffer_.view());
+}
+
+Status RecordReader::gather_line() {
+  // A carriage return may still precede the line feed that ends the record.
+  const std::size_t longest_line = max_record_bytes_ + 1;
+  std::size_t next_poll = line_buffer_.size() + kGrowthPerPoll;
+  for (;;) {
+    if (line_buffer_.size() > longest_line) return too_long(max_record_bytes_, record_count_ + 1);
+    if (growth_poll_ != nullptr && line_buffer_.size() >= next_poll) {
+      VK_TRY(poll(*growth_poll_));
+      next_poll = line_buffer_.size() + kGrowthPerPoll;
+    }
+    Result<std::string_view> available = stream_.peek();
+    if (!available.ok()) return std::move(available).failure();
+    if (available->empty()) return Status();
+    const char* end = available->data() + available->size();
+    const char* line_feed = find_byte(available->data(), end, '\n');
+    const bool found = line_feed != end;
+    // Never gather more than can still fit: the bytes past the limit are
+    // what shows the record is too long, not something to keep.
+    std::size_t taken = static_cast<std::size_t>(line_feed - available->data()) + found;
+    const std::size_t room = longest_line + 1 - line_buffer_.size();
+    if (!found && taken > room) taken = room;
+    line_buffer_.append(available->data(), taken);
+    stream_.consume(taken);
+    if (found) return Status();
+  }
 }
 
 Result<std::optional<Record>> RecordReader::check_line(std::string_view line) {
@@ -69,7 +102,8 @@ Result<std::optional<Record>> RecordReader::check_line(std::string_view line) {
     line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
-  return check_record(line, scan_record(line), number);
+  if (line.size() > max_record_bytes_) return too_long(max_record_bytes_, number);
+  return check_record(line, scan_record(line), number, max_record_bytes_);
 }
 
 }  // namespace vellumkite

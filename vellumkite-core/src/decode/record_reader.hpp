@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "decode/line_buffer.hpp"
 #include "vellumkite/artifact_stream.hpp"
+#include "vellumkite/interrupt.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -21,7 +23,23 @@ struct Record {
 
 class RecordReader {
  public:
-  explicit RecordReader(ArtifactStream& stream) : stream_(stream) {}
+  /// R's longest string: no record may be longer, whatever it holds.
+  static constexpr std::size_t kMaxRecordBytes = 2147483647;
+  /// How much a record gathered across refills grows between interrupt polls.
+  static constexpr std::size_t kGrowthPerPoll = std::size_t{1} << 20;
+
+  /// With a non-null `growth_poll`, a record that grows across buffer refills
+  /// calls it after every kGrowthPerPoll bytes, so that a stream without line
+  /// feeds (a device, a decompression bomb) can still be stopped.
+  /// `max_record_bytes` is kMaxRecordBytes except in tests.
+  explicit RecordReader(ArtifactStream& stream, const InterruptPoll* growth_poll = nullptr,
+                        std::size_t max_record_bytes = kMaxRecordBytes)
+      : stream_(stream),
+        growth_poll_(growth_poll),
+        max_record_bytes_(max_record_bytes),
+        // The longest line a record may need: its text, a CR, the LF, and
+        // the one byte more that shows a line is too long.
+        line_buffer_(max_record_bytes + 3) {}
 
   /// The next record, assembled in the reader's line buffer; nullopt at the
   /// end of the stream. The text stays valid until the next read.
@@ -34,11 +52,16 @@ class RecordReader {
   std::uint64_t record_count() const { return record_count_; }
 
  private:
+  // Appends to the line buffer up to and including the next line feed, or to
+  // the end of the stream; fails once the record cannot fit the limit.
+  Status gather_line();
   // Counts the line, strips LF or CR LF, and applies the record checks.
   Result<std::optional<Record>> check_line(std::string_view line);
 
   ArtifactStream& stream_;
-  std::string line_buffer_;
+  const InterruptPoll* const growth_poll_;
+  const std::size_t max_record_bytes_;
+  LineBuffer line_buffer_;
   // Bytes peeked from the stream and not yet handed out. Every record handed
   // out is consumed at once, so this is always the stream's unread front.
   std::string_view window_;

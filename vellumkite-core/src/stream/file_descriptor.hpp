@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vellumkite/interrupt.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -13,7 +14,11 @@ namespace vellumkite {
 class FileDescriptor {
  public:
   /// Opens `path` as given, read-only; the failure carries the OS error.
-  static Result<FileDescriptor> open_read_only(const std::string& path);
+  /// Neither opening nor reading a FIFO, pipe or device blocks for long:
+  /// both wait in short slices and ask `wait_poll` between them, failing
+  /// with its failure. Regular files are read plainly.
+  static Result<FileDescriptor> open_read_only(const std::string& path,
+                                               InterruptPoll wait_poll = InterruptPoll());
 
   FileDescriptor(FileDescriptor&& other) noexcept;
   FileDescriptor& operator=(FileDescriptor&& other) noexcept;
@@ -25,10 +30,16 @@ class FileDescriptor {
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity);
 
  private:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(int fd, bool waits, InterruptPoll wait_poll)
+      : fd_(fd), waits_(waits), wait_poll_(std::move(wait_poll)) {}
   void close();
+  // Blocks until `fd_` has bytes or its end to report, a slice at a time.
+  Status wait_until_readable();
 
   int fd_ = -1;
+  // Not a regular file: opened without blocking, and read only once ready.
+  bool waits_ = false;
+  InterruptPoll wait_poll_;
 };
 
 }  // namespace vellumkite

@@ -22,14 +22,15 @@ class PlainFileSource final : public ByteSource {
 
 }  // namespace
 
-Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression) {
+Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression,
+                                     const InterruptPoll& wait_poll) {
   // Refused before the path is touched: a member name is no file of its own.
   if (compression.substr(0, 4) == "zip:") {
     return Failure::unsupported("ZIP members require an updated native library");
   }
   // The file is opened before the name is judged, so that a missing file
   // is reported as missing whatever compression it was given.
-  Result<FileDescriptor> file = FileDescriptor::open_read_only(path);
+  Result<FileDescriptor> file = FileDescriptor::open_read_only(path, wait_poll);
   if (!file.ok()) return std::move(file).failure();
   std::unique_ptr<ByteSource> source;
   if (compression == "none") {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "test_support.hpp"
@@ -25,9 +27,10 @@ struct Reading {
 // `quoted`, when given, receives whether each record was noted to hold a
 // double quote.
 Reading read_all(const std::string& bytes, StreamShape shape, bool in_place,
-                 std::vector<bool>* quoted = nullptr) {
+                 std::vector<bool>* quoted = nullptr,
+                 std::size_t max_record_bytes = RecordReader::kMaxRecordBytes) {
   ArtifactStream stream = stream_of(bytes, shape);
-  RecordReader reader(stream);
+  RecordReader reader(stream, nullptr, max_record_bytes);
   Reading reading;
   for (;;) {
     Result<std::optional<Record>> record =
@@ -47,6 +50,21 @@ struct ReadCase {
   std::string bytes;
   Reading expected;
 };
+
+// Every case under every stream shape, read in place and through the line buffer.
+void expect_readings(const std::vector<ReadCase>& cases,
+                     std::size_t max_record_bytes = RecordReader::kMaxRecordBytes) {
+  for (const ReadCase& c : cases) {
+    for (StreamShape shape : stream_shapes()) {
+      for (bool in_place : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << '"' << c.bytes << "\" chunk " << shape.chunk << " buffer " << shape.buffer
+                     << " in place " << in_place);
+        EXPECT_EQ(read_all(c.bytes, shape, in_place, nullptr, max_record_bytes), c.expected);
+      }
+    }
+  }
+}
 
 TEST(RecordReader, SplitsLinesAndChecksEachInOrder) {
   const std::string six_lines = "1\n2\n3\n4\n5\n6\n";
@@ -79,16 +97,7 @@ TEST(RecordReader, SplitsLinesAndChecksEachInOrder) {
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF\n",
        {{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF"}, ""}},
   };
-  for (const ReadCase& c : cases) {
-    for (StreamShape shape : stream_shapes()) {
-      for (bool in_place : {false, true}) {
-        SCOPED_TRACE(::testing::Message()
-                     << '"' << c.bytes << "\" chunk " << shape.chunk << " buffer " << shape.buffer
-                     << " in place " << in_place);
-        EXPECT_EQ(read_all(c.bytes, shape, in_place), c.expected);
-      }
-    }
-  }
+  expect_readings(cases);
 }
 
 TEST(RecordReader, RejectsMalformedUtf8) {
@@ -174,6 +183,71 @@ TEST(RecordReader, MixesLineBufferAndInPlaceReads) {
   EXPECT_EQ(reader.read_record_in_place().value()->text, "last");
   EXPECT_FALSE(reader.read_record_in_place().value().has_value());
   EXPECT_EQ(reader.record_count(), 4u);
+}
+
+TEST(RecordReader, RefusesRecordsLongerThanTheLimit) {
+  const std::string ten(10, 'a');
+  const std::string too_long = "record longer than 10 bytes at record 2";
+  const std::vector<ReadCase> cases = {
+      {"x\n" + ten + "\n", {{"x", ten}, ""}},
+      {"x\n" + ten + "\r\n", {{"x", ten}, ""}},
+      {"x\n" + ten, {{"x", ten}, ""}},
+      {"x\n" + ten + "a\n", {{"x"}, too_long}},
+      {"x\n" + ten + "a", {{"x"}, too_long}},
+      {"x\n" + ten + "\r", {{"x"}, too_long}},
+      {"x\n" + ten + "\ra\n", {{"x"}, too_long}},
+      // The length is judged before the record's other checks.
+      {"x\n" + ten + "\xFF\r\n", {{"x"}, too_long}},
+      {"x\n" + std::string(100, 'b') + "\n", {{"x"}, too_long}},
+  };
+  expect_readings(cases, 10);
+}
+
+// Zero bytes without end, counting how many were asked for.
+class EndlessZeros final : public ByteSource {
+ public:
+  explicit EndlessZeros(std::size_t& delivered) : delivered_(delivered) {}
+  Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
+    std::fill(out, out + capacity, std::uint8_t{0});
+    delivered_ += capacity;
+    return capacity;
+  }
+
+ private:
+  std::size_t& delivered_;
+};
+
+TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
+  constexpr std::size_t kLimit = 5 * RecordReader::kGrowthPerPoll;
+  for (bool in_place : {false, true}) {
+    std::size_t delivered = 0;
+    ArtifactStream stream(std::make_unique<EndlessZeros>(delivered));
+    int polls = 0;
+    InterruptPoll counting = [&polls] {
+      ++polls;
+      return Status();
+    };
+    RecordReader reader(stream, &counting, kLimit);
+    Result<std::optional<Record>> record =
+        in_place ? reader.read_record_in_place() : reader.read_record();
+    ASSERT_FALSE(record.ok());
+    EXPECT_EQ(record.failure().message,
+              "record longer than " + std::to_string(kLimit) + " bytes at record 1");
+    EXPECT_EQ(record.failure().category, FailureCategory::Decode);
+    // Read no further than what shows the record is too long.
+    EXPECT_LE(delivered, kLimit + 2 * ArtifactStream::kBufferSize);
+    EXPECT_GE(polls, 4);  // at least after each MiB gathered below the limit
+
+    ArtifactStream interrupted_stream(std::make_unique<EndlessZeros>(delivered));
+    InterruptPoll interrupting = [&polls] {
+      return ++polls > 7 ? Status(Failure::interrupted()) : Status();
+    };
+    RecordReader interrupted_reader(interrupted_stream, &interrupting);
+    Result<std::optional<Record>> stopped =
+        in_place ? interrupted_reader.read_record_in_place() : interrupted_reader.read_record();
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.failure().category, FailureCategory::Interrupted);
+  }
 }
 
 }  // namespace
