@@ -83,7 +83,15 @@
 #'   `"decode"` failures.
 #' * `"interrupted"`: the user pressed the interrupt key while the library was
 #'   working; the message is `"interrupted"`. R itself does not signal an
-#'   interrupt condition in that case.
+#'   interrupt condition in that case. This includes waiting on a FIFO, a
+#'   pipe or a device whose writer is slow or absent: the library waits in
+#'   short slices and stops within a fraction of a second.
+#'
+#' When memory runs out during a call (an allocation of the native library
+#' fails), the call raises the R error
+#' `"vk_decode: memory ran out (the native library could not allocate what the call needed)"`
+#' (with the routine's name) and releases everything it held; the session
+#' can go on.
 #'
 #' @section Argument errors:
 #' Arguments of the wrong shape raise an ordinary R error before anything is
@@ -315,6 +323,12 @@
 #'   `"invalid UTF-8 at record <N>"`. A UTF-8 byte-order mark at the start of
 #'   the file is refused with `"artifact has a UTF-8 byte-order mark"`, even
 #'   when the first line is a preamble line.
+#' * No record may be longer than 2147483647 bytes, the longest string R can
+#'   hold: a longer one fails with
+#'   `"record longer than 2147483647 bytes at record <N>"` as soon as its
+#'   bytes pass the limit, so a source that never ends a line (`/dev/zero`,
+#'   a decompression bomb) stops there, and it can be interrupted meanwhile.
+#'   This holds for LIBSVM records too.
 #' * Record numbers \code{<N>} count every line from 1, preamble and header lines
 #'   included; row numbers count data records only.
 #' * Fields are split at the delimiter. A field that begins with a double

@@ -80,8 +80,16 @@ exist or access to it is denied
 \code{"decode"} failures.
 \item \code{"interrupted"}: the user pressed the interrupt key while the library was
 working; the message is \code{"interrupted"}. R itself does not signal an
-interrupt condition in that case.
+interrupt condition in that case. This includes waiting on a FIFO, a
+pipe or a device whose writer is slow or absent: the library waits in
+short slices and stops within a fraction of a second.
 }
+
+When memory runs out during a call (an allocation of the native library
+fails), the call raises the R error
+\code{"vk_decode: memory ran out (the native library could not allocate what the call needed)"}
+(with the routine's name) and releases everything it held; the session
+can go on.
 }
 
 \section{Argument errors}{

@@ -225,6 +225,12 @@ quotes or not (including a CR at the very end of the file), fails with
 \code{"invalid UTF-8 at record <N>"}. A UTF-8 byte-order mark at the start of
 the file is refused with \code{"artifact has a UTF-8 byte-order mark"}, even
 when the first line is a preamble line.
+\item No record may be longer than 2147483647 bytes, the longest string R can
+hold: a longer one fails with
+\code{"record longer than 2147483647 bytes at record <N>"} as soon as its
+bytes pass the limit, so a source that never ends a line (\verb{/dev/zero},
+a decompression bomb) stops there, and it can be interrupted meanwhile.
+This holds for LIBSVM records too.
 \item Record numbers \code{<N>} count every line from 1, preamble and header lines
 included; row numbers count data records only.
 \item Fields are split at the delimiter. A field that begins with a double
