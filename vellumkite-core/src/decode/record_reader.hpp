@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/structural_index.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/result.hpp"
 
@@ -17,6 +18,12 @@ struct Record {
   std::string_view text;
   // Noted by the check scan, so that quote-free records can be cut directly.
   bool has_quote = false;
+  // Set for a record examined in place: the offsets, from `delimiter_origin`,
+  // of its delimiter bytes (all of them, quoted or not), so that a quote-free
+  // record is cut without reading its bytes again. Null otherwise.
+  const std::uint32_t* delimiters = nullptr;
+  std::size_t delimiter_count = 0;
+  const char* delimiter_origin = nullptr;
 };
 
 class RecordReader {
@@ -27,8 +34,9 @@ class RecordReader {
   /// end of the stream. The text stays valid until the next read.
   Result<std::optional<Record>> read_record();
   /// As read_record, but a record lying wholly inside the stream's buffer is
-  /// examined there without a copy. For the data loop, where the copy counts.
-  Result<std::optional<Record>> read_record_in_place();
+  /// examined there without a copy, and comes with its `delimiter` offsets.
+  /// For the data loop, where the copy counts.
+  Result<std::optional<Record>> read_record_in_place(char delimiter);
 
   /// Records read so far; the number of the last one returned.
   std::uint64_t record_count() const { return record_count_; }
@@ -42,6 +50,15 @@ class RecordReader {
   // Bytes peeked from the stream and not yet handed out. Every record handed
   // out is consumed at once, so this is always the stream's unread front.
   std::string_view window_;
+  // The structure of the whole window as peeked, from `window_origin_`, and
+  // the first line feed and terminator of it not yet handed out.
+  StructuralIndex index_;
+  const char* window_origin_ = nullptr;
+  std::size_t next_line_feed_ = 0;
+  std::size_t next_terminator_ = 0;
+  // Delimiters of the last record cut from the index: the next record
+  // likely has as many, which finds its line feed among the terminators at once.
+  std::size_t expected_delimiters_ = 0;
   std::uint64_t record_count_ = 0;
 };
 

@@ -32,11 +32,10 @@ class RecordTyper {
   std::uint64_t row_count() const { return row_count_; }
 
  private:
-  Status type_quote_free(std::string_view text);
+  Status type_quote_free(const Record& record);
   Status type_split_fields(std::string_view text);
   Status type_field(std::size_t column, std::string_view token);
-  template <bool kCutAtDelimiter>
-  const char* type_in_place(std::size_t column, const char* p, const char* end);
+  bool type_in_place(std::size_t column, const char* p, const char* end, const char* readable_end);
   Status finish_row();
   void reserve_ahead();
 
@@ -49,6 +48,8 @@ class RecordTyper {
   const InterruptPoll* const row_poll_;
   std::uint64_t row_count_ = 0;
   FieldList field_list_;
+  // Delimiter offsets of a record that came without them, from its start.
+  std::vector<std::uint32_t> own_delimiters_;
 };
 
 }  // namespace vellumkite
