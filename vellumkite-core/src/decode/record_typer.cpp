@@ -24,7 +24,12 @@ RecordTyper::RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
       delimiter_(delimiter),
       missing_values_(missing_values),
       tracks_missing_(!missing_values.empty()),
-      row_poll_(row_poll) {}
+      row_poll_(row_poll) {
+  sinks_.reserve(columns.size());
+  for (LogicalComponent& column : columns) {
+    sinks_.push_back({column.logical_type(), &column.values});
+  }
+}
 
 Status RecordTyper::type_record(const Record& record) {
   VK_TRY(record.has_quote ? type_split_fields(record.text) : type_quote_free(record));
@@ -72,8 +77,9 @@ __attribute__((always_inline)) inline bool RecordTyper::type_in_place(std::size_
                                                                       const char* p,
                                                                       const char* end,
                                                                       const char* readable_end) {
-  ComponentValues& values = columns_[column].values;
-  switch (static_cast<LogicalType>(values.index())) {
+  const ColumnSink sink = sinks_[column];
+  ComponentValues& values = *sink.values;
+  switch (sink.type) {
     case LogicalType::Int64: {
       const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, readable_end, LeadingPlus::Rejected);
       if (!scan.well_formed || !scan.in_range || scan.stop != end) return false;

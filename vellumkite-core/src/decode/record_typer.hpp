@@ -18,7 +18,8 @@ class RecordTyper {
  public:
   static constexpr std::uint64_t kRowsPerPoll = 1024;
 
-  /// `columns` and `missing_values` must outlive the typer. With a non-null
+  /// `columns` and `missing_values` must outlive the typer, and `columns`
+  /// must not be resized while it lives. With a non-null
   /// `row_poll`, it is called whenever the row count reaches a multiple of
   /// kRowsPerPoll; with null, never.
   RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
@@ -39,7 +40,15 @@ class RecordTyper {
   Status finish_row();
   void reserve_ahead();
 
+  // What the per-field switch needs of each column, packed: the columns
+  // themselves are large, and their type would be read from the variant.
+  struct ColumnSink {
+    LogicalType type;
+    ComponentValues* values;
+  };
+
   std::vector<LogicalComponent>& columns_;
+  std::vector<ColumnSink> sinks_;
   const char delimiter_;
   const MissingValueSet& missing_values_;
   // Without declared missing values no lookup is made and no flag appended

@@ -35,8 +35,9 @@ inline unsigned digit_value(char c) { return static_cast<unsigned char>(c - '0')
 // can be read, up to `readable_end` (at or past `end`, so that a field cut
 // from a record reads across its delimiter): numbers of varied length would
 // otherwise cost a mispredicted loop exit per few digits.
-inline std::size_t read_digits(const char*& p, const char* end, const char* readable_end,
-                               std::uint64_t& value) {
+__attribute__((always_inline)) inline std::size_t read_digits(const char*& p, const char* end,
+                                                              const char* readable_end,
+                                                              std::uint64_t& value) {
   static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
                                              100000, 1000000, 10000000, 100000000};
   const char* const start = p;
@@ -45,12 +46,14 @@ inline std::size_t read_digits(const char*& p, const char* end, const char* read
     std::memcpy(&word, p, sizeof word);
     // Zero exactly in the bytes 0x30-0x39. A carry from the +6 only leaves a
     // byte that is itself no digit, so the first non-digit is found exactly.
-    const std::uint64_t not_digit =
+    std::uint64_t not_digit =
         ((word & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) |
         (((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL);
-    const unsigned count = std::min<unsigned>(
-        not_digit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(not_digit)) / 8,
-        static_cast<unsigned>(std::min<std::ptrdiff_t>(end - p, 8)));
+    // Bytes at or past `end` count as non-digits.
+    const std::ptrdiff_t left = end - p;
+    not_digit |= left < 8 ? ~std::uint64_t{0} << (8 * left) : 0;
+    const unsigned count =
+        not_digit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(not_digit)) / 8;
     if (count == 0) break;
     // Digit values, the first digit most significant once moved to the top.
     std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - count));
@@ -81,8 +84,11 @@ struct Int64Scan {
 
 // [sign] digits, with no leading zero unless the digit is alone.
 // Digits are read in words up to `readable_end` (see read_digits).
-inline Int64Scan scan_int64(const char* p, const char* end, const char* readable_end,
-                            LeadingPlus leading_plus) {
+// Forced inline, as the scanners below: the record typer runs them once per
+// field, and out of line their scan is returned through memory.
+__attribute__((always_inline)) inline Int64Scan scan_int64(const char* p, const char* end,
+                                                           const char* readable_end,
+                                                           LeadingPlus leading_plus) {
   Int64Scan scan;
   scan.negative = read_sign(p, end, leading_plus);
   const char* const digits = p;
@@ -117,8 +123,9 @@ std::size_t leading_zero_count(const char* fraction, std::size_t count);
 
 // [sign] int [. digits] [(e|E) [sign] digits]; int has no leading zero
 // unless it is a lone 0.
-inline Float64Scan scan_float64(const char* p, const char* end, const char* readable_end,
-                                LeadingPlus leading_plus) {
+__attribute__((always_inline)) inline Float64Scan scan_float64(const char* p, const char* end,
+                                                               const char* readable_end,
+                                                               LeadingPlus leading_plus) {
   constexpr std::int64_t kExponentCap = 100000;  // far past any finite double
   Float64Scan scan;
   scan.negative = read_sign(p, end, leading_plus);
