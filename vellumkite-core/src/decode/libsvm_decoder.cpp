@@ -95,7 +95,7 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
                                  std::uint64_t feature_count, Feature& feature) {
   const char* const index_text = p;
   std::uint64_t index = 0;
-  const std::size_t digit_count = token_scan::read_digits(p, end, end, index);
+  const std::size_t digit_count = token_scan::read_digits(p, end, index);
   if (digit_count == 0 || digit_count > kMaxIndexDigits ||
       (digit_count > 1 && *index_text == '0') || p == end || *p != ':') {
     return nullptr;

@@ -50,7 +50,6 @@ Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter)
     window_origin_ = window_.data();
     index_.build(window_, delimiter);
     next_line_feed_ = 0;
-    next_terminator_ = 0;
   }
   const Offsets line_feeds = index_.line_feeds();
   if (next_line_feed_ < line_feeds.size) {
@@ -63,19 +62,8 @@ Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter)
     const RecordScan scan = index_.has_special_byte(start, start + record.text.size())
                                 ? scan_record(record.text)
                                 : RecordScan{};
-    // The record's terminators run from the next one to its line feed; all
-    // but that are delimiters.
-    const Offsets terminators = index_.terminators();
-    std::size_t last = next_terminator_ + expected_delimiters_;
-    if (last >= terminators.size || terminators[last] != line_feed) {
-      last = next_terminator_;
-      while (terminators[last] != line_feed) ++last;
-      expected_delimiters_ = last - next_terminator_;
-    }
-    record.delimiters = terminators.data + next_terminator_;
-    record.delimiter_count = last - next_terminator_;
-    record.delimiter_origin = window_origin_;
-    next_terminator_ = last + 1;
+    record.index = &index_;
+    record.index_origin = window_origin_;
     // Consuming does not move the buffered bytes; they stay put until the
     // next peek refills, which happens only after this record is typed.
     stream_.consume(size);

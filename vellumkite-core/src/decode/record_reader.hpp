@@ -18,12 +18,11 @@ struct Record {
   std::string_view text;
   // Noted by the check scan, so that quote-free records can be cut directly.
   bool has_quote = false;
-  // Set for a record examined in place: the offsets, from `delimiter_origin`,
-  // of its delimiter bytes (all of them, quoted or not), so that a quote-free
-  // record is cut without reading its bytes again. Null otherwise.
-  const std::uint32_t* delimiters = nullptr;
-  std::size_t delimiter_count = 0;
-  const char* delimiter_origin = nullptr;
+  // Set for a record examined in place: the index of the window it lies
+  // in, whose offsets count from `index_origin`, so that its fields can be
+  // cut at the delimiter bits. Null otherwise.
+  const StructuralIndex* index = nullptr;
+  const char* index_origin = nullptr;
 };
 
 class RecordReader {
@@ -34,8 +33,8 @@ class RecordReader {
   /// end of the stream. The text stays valid until the next read.
   Result<std::optional<Record>> read_record();
   /// As read_record, but a record lying wholly inside the stream's buffer is
-  /// examined there without a copy, and comes with its `delimiter` offsets.
-  /// For the data loop, where the copy counts.
+  /// examined there without a copy, and comes with the index of that buffer
+  /// (for `delimiter`). For the data loop, where the copy counts.
   Result<std::optional<Record>> read_record_in_place(char delimiter);
 
   /// Records read so far; the number of the last one returned.
@@ -51,14 +50,10 @@ class RecordReader {
   // out is consumed at once, so this is always the stream's unread front.
   std::string_view window_;
   // The structure of the whole window as peeked, from `window_origin_`, and
-  // the first line feed and terminator of it not yet handed out.
+  // the first of its line feeds not yet handed out.
   StructuralIndex index_;
   const char* window_origin_ = nullptr;
   std::size_t next_line_feed_ = 0;
-  std::size_t next_terminator_ = 0;
-  // Delimiters of the last record cut from the index: the next record
-  // likely has as many, which finds its line feed among the terminators at once.
-  std::size_t expected_delimiters_ = 0;
   std::uint64_t record_count_ = 0;
 };
 

@@ -24,95 +24,96 @@ RecordTyper::RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
       delimiter_(delimiter),
       missing_values_(missing_values),
       tracks_missing_(!missing_values.empty()),
-      row_poll_(row_poll) {
-  sinks_.reserve(columns.size());
-  for (LogicalComponent& column : columns) {
-    sinks_.push_back({column.logical_type(), &column.values});
-  }
-}
+      row_poll_(row_poll) {}
 
 Status RecordTyper::type_record(const Record& record) {
   VK_TRY(record.has_quote ? type_split_fields(record.text) : type_quote_free(record));
   return finish_row();
 }
 
-// Without quotes every delimiter byte ends a field, so the field count is
-// known before any field is typed, and each field is typed from its bounds.
-Status RecordTyper::type_quote_free(const Record& record) {
-  const char* p = record.text.data();
-  const char* const end = p + record.text.size();
-  const std::uint32_t* delimiters = record.delimiters;
-  std::size_t delimiter_count = record.delimiter_count;
-  const char* origin = record.delimiter_origin;
-  if (delimiters == nullptr) {
-    own_delimiters_.clear();
-    for (const char* cut = find_byte(p, end, delimiter_); cut != end;
-         cut = find_byte(cut + 1, end, delimiter_)) {
-      own_delimiters_.push_back(static_cast<std::uint32_t>(cut - p));
-    }
-    delimiters = own_delimiters_.data();
-    delimiter_count = own_delimiters_.size();
-    origin = p;
-  }
-  const std::size_t column_count = columns_.size();
-  if (delimiter_count + 1 != column_count) return wrong_field_count();
-  for (std::size_t column = 0; column < column_count; ++column) {
-    const char* const cut = column + 1 < column_count ? origin + delimiters[column] : end;
-    if (tracks_missing_ || !type_in_place(column, p, cut, end)) {
-      VK_TRY(type_field(column, std::string_view(p, static_cast<std::size_t>(cut - p))));
-    }
-    p = cut + 1;
-  }
-  return Status();
+inline const char* RecordTyper::FieldCutter::next(const char* p, const char* end) const {
+  if (index_ == nullptr) return find_byte(p, end, delimiter_);
+  return origin_ + index_->next_delimiter(static_cast<std::size_t>(p - origin_),
+                                          static_cast<std::size_t>(end - origin_));
 }
 
-// The common case, with no missing values to look up: types the whole
-// field [p, end) and says whether it could. On false it has appended
-// nothing, and the general path decides (and gives any failure its message).
-// Bytes up to `readable_end` may be read, so that digits go in words.
+// Cuts at each delimiter and types the field at once, with no field list.
+Status RecordTyper::type_quote_free(const Record& record) {
+  const FieldCutter cutter(record, delimiter_);
+  const char* p = record.text.data();
+  const char* const end = p + record.text.size();
+  const std::size_t column_count = columns_.size();
+  for (std::size_t column = 0;; ++column) {
+    if (column == column_count) return wrong_field_count();
+    const char* cut = tracks_missing_ ? nullptr : type_in_place<true>(column, p, end, &cutter);
+    if (cut == nullptr) {
+      cut = cutter.next(p, end);
+      Status typed = type_field(column, std::string_view(p, cut - p));
+      if (!typed.ok()) {
+        // The field count outranks a bad cell, so count what is left first.
+        std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
+        return field_count == column_count ? typed : wrong_field_count();
+      }
+    }
+    if (cut == end) return column + 1 == column_count ? Status() : wrong_field_count();
+    p = cut + 1;
+  }
+}
+
+// The common case, with no missing values to look up. Cutting at the
+// delimiter, the token scanner finds the end of a number, so its digits
+// are read once, and `cutter` the end of a text; otherwise [p, end) is one
+// whole field. Returns the field's
+// end after appending its value, or nullptr, having appended nothing, when
+// the field needs the general path (which also gives any failure its
+// message).
 //
 // Forced inline: it runs once per field, and the register saves and
 // restores of a call cost about a tenth of the typing.
-__attribute__((always_inline)) inline bool RecordTyper::type_in_place(std::size_t column,
-                                                                      const char* p,
-                                                                      const char* end,
-                                                                      const char* readable_end) {
-  const ColumnSink sink = sinks_[column];
-  ComponentValues& values = *sink.values;
-  switch (sink.type) {
+template <bool kCutAtDelimiter>
+__attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
+    std::size_t column, const char* p, const char* end, const FieldCutter* cutter) {
+  ComponentValues& values = columns_[column].values;
+  const auto ends_field = [&](const char* stop) {
+    return stop == end || (kCutAtDelimiter && *stop == delimiter_);
+  };
+  switch (static_cast<LogicalType>(values.index())) {
     case LogicalType::Int64: {
-      const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, readable_end, LeadingPlus::Rejected);
-      if (!scan.well_formed || !scan.in_range || scan.stop != end) return false;
+      const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
+      if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
       std::get_if<Int64Values>(&values)->push_back(scan.value());
-      return true;
+      return scan.stop;
     }
     case LogicalType::Float64: {
-      const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, readable_end, LeadingPlus::Rejected);
-      if (!scan.well_formed || scan.stop != end) return false;
+      const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, LeadingPlus::Rejected);
+      if (!scan.well_formed || !ends_field(scan.stop)) return nullptr;
       double value;
       if (!token_scan::convert_exactly(scan, value) &&
           token_scan::convert_scanned_float64(scan, p, value) != TokenOutcome::Ok) {
-        return false;
+        return nullptr;
       }
       std::get_if<Float64Values>(&values)->push_back(value);
-      return true;
+      return scan.stop;
     }
-    case LogicalType::String:
-      std::get_if<StringValues>(&values)->push_back(
-          std::string_view(p, static_cast<std::size_t>(end - p)));
-      return true;
+    case LogicalType::String: {
+      const char* cut = kCutAtDelimiter ? cutter->next(p, end) : end;
+      std::get_if<StringValues>(&values)->push_back(std::string_view(p, cut - p));
+      return cut;
+    }
     case LogicalType::Bool: {
       // Both words are tested before either is taken, so that the data's
       // mix of true and false costs no mispredicted branch.
-      const std::size_t size = static_cast<std::size_t>(end - p);
-      const bool is_true = size == 4 && std::memcmp(p, "true", 4) == 0;
-      const bool is_false = size == 5 && std::memcmp(p, "false", 5) == 0;
-      if (!(is_true || is_false)) return false;
+      const std::size_t left = static_cast<std::size_t>(end - p);
+      const bool is_true = left >= 4 && std::memcmp(p, "true", 4) == 0;
+      const bool is_false = left >= 5 && std::memcmp(p, "false", 5) == 0;
+      if (!(is_true || is_false)) return nullptr;
+      const char* const stop = p + (is_true ? 4 : 5);
+      if (!ends_field(stop)) return nullptr;
       std::get_if<BoolValues>(&values)->push_back(is_true);
-      return true;
+      return stop;
     }
   }
-  return false;
+  return nullptr;
 }
 
 Status RecordTyper::type_split_fields(std::string_view text) {
@@ -129,8 +130,8 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
   if (!present) {
     append_placeholder(component.values);
-  } else if (const char* token_end = token.data() + token.size();
-             !type_in_place(column, token.data(), token_end, token_end)) {
+  } else if (type_in_place<false>(column, token.data(), token.data() + token.size(), nullptr) ==
+                 nullptr) {
     // Only now is the message built, by the same grammar that refused it.
     Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
     failure.message +=

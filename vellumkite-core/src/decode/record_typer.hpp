@@ -18,8 +18,7 @@ class RecordTyper {
  public:
   static constexpr std::uint64_t kRowsPerPoll = 1024;
 
-  /// `columns` and `missing_values` must outlive the typer, and `columns`
-  /// must not be resized while it lives. With a non-null
+  /// `columns` and `missing_values` must outlive the typer. With a non-null
   /// `row_poll`, it is called whenever the row count reaches a multiple of
   /// kRowsPerPoll; with null, never.
   RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
@@ -33,22 +32,31 @@ class RecordTyper {
   std::uint64_t row_count() const { return row_count_; }
 
  private:
+  // Finds where the fields of one quote-free record end: at the delimiter
+  // bits of the index for a record in place, by a byte search otherwise.
+  class FieldCutter {
+   public:
+    FieldCutter(const Record& record, char delimiter)
+        : index_(record.index), origin_(record.index_origin), delimiter_(delimiter) {}
+    /// The first delimiter in [p, end), or end.
+    const char* next(const char* p, const char* end) const;
+
+   private:
+    const StructuralIndex* index_;
+    const char* origin_;
+    char delimiter_;
+  };
+
   Status type_quote_free(const Record& record);
   Status type_split_fields(std::string_view text);
   Status type_field(std::size_t column, std::string_view token);
-  bool type_in_place(std::size_t column, const char* p, const char* end, const char* readable_end);
+  template <bool kCutAtDelimiter>
+  const char* type_in_place(std::size_t column, const char* p, const char* end,
+                            const FieldCutter* cutter);
   Status finish_row();
   void reserve_ahead();
 
-  // What the per-field switch needs of each column, packed: the columns
-  // themselves are large, and their type would be read from the variant.
-  struct ColumnSink {
-    LogicalType type;
-    ComponentValues* values;
-  };
-
   std::vector<LogicalComponent>& columns_;
-  std::vector<ColumnSink> sinks_;
   const char delimiter_;
   const MissingValueSet& missing_values_;
   // Without declared missing values no lookup is made and no flag appended
@@ -57,8 +65,6 @@ class RecordTyper {
   const InterruptPoll* const row_poll_;
   std::uint64_t row_count_ = 0;
   FieldList field_list_;
-  // Delimiter offsets of a record that came without them, from its start.
-  std::vector<std::uint32_t> own_delimiters_;
 };
 
 }  // namespace vellumkite

@@ -14,34 +14,16 @@ namespace vellumkite {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64;
+constexpr std::size_t kBlockSize = StructuralIndex::kBlockSize;
 
-// Appends first_offset + i for every set bit i, in order. Eight offsets are
-// written per round whether or not that many bits are set (the arrays have
-// slack for it), so that a block's usual handful costs no mispredicted exit.
-__attribute__((always_inline)) inline std::size_t append_offsets(std::uint64_t bits,
-                                                                 std::uint32_t first_offset,
-                                                                 std::uint32_t* out,
-                                                                 std::size_t count) {
-  // Bit 63 keeps ctz defined once the bits run out; until then it leaves the
-  // lowest set bit where it is.
-  constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
-  const std::size_t total = count + static_cast<std::size_t>(__builtin_popcountll(bits));
-  for (std::uint32_t* o = out + count; o < out + total; o += 8) {
-    for (int i = 0; i < 8; ++i) {
-      o[i] = first_offset + static_cast<std::uint32_t>(__builtin_ctzll(bits | kStop));
-      bits &= bits - 1;
-    }
-  }
-  return total;
-}
-
+// Line feeds are few per block, most often none or one.
 __attribute__((always_inline)) inline void record_block(const BlockMasks& masks,
                                                         std::uint32_t offset, IndexOutput& out) {
-  out.line_feed_count = append_offsets(masks.line_feeds, offset, out.line_feeds,
-                                       out.line_feed_count);
-  out.terminator_count = append_offsets(masks.terminators, offset, out.terminators,
-                                        out.terminator_count);
+  for (std::uint64_t bits = masks.line_feeds; bits != 0; bits &= bits - 1) {
+    out.line_feeds[out.line_feed_count++] =
+        offset + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+  }
+  out.delimiters[offset / kBlockSize] = masks.delimiters;
   out.specials[offset / kBlockSize] = masks.specials;
 }
 
@@ -55,7 +37,7 @@ void index_blocks_plain(const char* blocks, std::size_t block_count, std::uint32
       const auto c = static_cast<unsigned char>(blocks[block * kBlockSize + i]);
       const std::uint64_t bit = std::uint64_t{1} << i;
       masks.line_feeds |= c == '\n' ? bit : 0;
-      masks.terminators |= c == '\n' || c == static_cast<unsigned char>(delimiter) ? bit : 0;
+      masks.delimiters |= c == static_cast<unsigned char>(delimiter) ? bit : 0;
       masks.specials |= c == '\r' || c == '"' || c >= 0x80 ? bit : 0;
     }
     record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
@@ -75,13 +57,13 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
     for (int lane = 0; lane < 4; ++lane) {
       const __m128i bytes = _mm_loadu_si128(
           reinterpret_cast<const __m128i*>(blocks + block * kBlockSize + 16 * lane));
-      const __m128i line_feeds = _mm_cmpeq_epi8(bytes, line_feed);
       const auto shift = 16 * lane;
-      masks.line_feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(line_feeds))}
+      masks.line_feeds |= std::uint64_t{static_cast<std::uint16_t>(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)))}
                           << shift;
-      masks.terminators |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(
-                               _mm_or_si128(line_feeds, _mm_cmpeq_epi8(bytes, delimiters))))}
-                           << shift;
+      masks.delimiters |= std::uint64_t{static_cast<std::uint16_t>(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters)))}
+                          << shift;
       // The movemask of the bytes themselves is their high bits.
       const __m128i specials = _mm_or_si128(
           bytes, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage_return)));
@@ -119,13 +101,11 @@ VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
     const char* const p = blocks + block * kBlockSize;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i low_line_feeds = _mm256_cmpeq_epi8(low, line_feed);
-    const __m256i high_line_feeds = _mm256_cmpeq_epi8(high, line_feed);
     BlockMasks masks;
-    masks.line_feeds = movemask_pair(low_line_feeds, high_line_feeds);
-    masks.terminators =
-        movemask_pair(_mm256_or_si256(low_line_feeds, _mm256_cmpeq_epi8(low, delimiters)),
-                      _mm256_or_si256(high_line_feeds, _mm256_cmpeq_epi8(high, delimiters)));
+    masks.line_feeds =
+        movemask_pair(_mm256_cmpeq_epi8(low, line_feed), _mm256_cmpeq_epi8(high, line_feed));
+    masks.delimiters =
+        movemask_pair(_mm256_cmpeq_epi8(low, delimiters), _mm256_cmpeq_epi8(high, delimiters));
     masks.specials = movemask_pair(special_lanes(low), special_lanes(high));
     record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
   }
@@ -165,13 +145,12 @@ void StructuralIndex::build(std::string_view window, char delimiter) {
   const std::size_t full_blocks = window.size() / kBlockSize;
   const std::size_t tail = window.size() % kBlockSize;
   const std::size_t block_count = full_blocks + (tail != 0);
-  const std::size_t offset_room = window.size() + IndexOutput::kOffsetSlack;
-  if (terminators_.size() < offset_room) {
-    line_feeds_.resize(offset_room);
-    terminators_.resize(offset_room);
+  if (line_feeds_.size() < window.size()) line_feeds_.resize(window.size());
+  if (special_blocks_.size() < block_count) {
+    delimiter_blocks_.resize(block_count);
+    special_blocks_.resize(block_count);
   }
-  if (special_blocks_.size() < block_count) special_blocks_.resize(block_count);
-  IndexOutput out{line_feeds_.data(), 0, terminators_.data(), 0, special_blocks_.data()};
+  IndexOutput out{line_feeds_.data(), 0, delimiter_blocks_.data(), special_blocks_.data()};
   const BlockIndexer indexer = widest_indexer();
   indexer(window.data(), full_blocks, 0, delimiter, out);
   if (tail != 0) {
@@ -179,13 +158,10 @@ void StructuralIndex::build(std::string_view window, char delimiter) {
     char padded[kBlockSize] = {};
     std::memcpy(padded, window.data() + full_blocks * kBlockSize, tail);
     indexer(padded, 1, static_cast<std::uint32_t>(full_blocks * kBlockSize), delimiter, out);
-    // Only a NUL delimiter matches the padding; drop what it found there.
-    while (out.terminator_count != 0 && out.terminators[out.terminator_count - 1] >= window.size()) {
-      --out.terminator_count;
-    }
+    // Only a NUL delimiter matches the padding; take it out again.
+    delimiter_blocks_[full_blocks] &= ~(~std::uint64_t{0} << tail);
   }
   line_feed_count_ = out.line_feed_count;
-  terminator_count_ = out.terminator_count;
 }
 
 bool StructuralIndex::has_special_byte(std::size_t begin, std::size_t end) const {

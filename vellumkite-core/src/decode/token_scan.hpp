@@ -29,29 +29,22 @@ inline bool read_sign(const char*& p, const char* end, LeadingPlus leading_plus)
 
 inline unsigned digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
 
-// Reads the run of ASCII digits at p, up to `end` at most, into `value`
-// (value * 10^n + digits, wrapping past 19 digits; callers judge by the
-// count) and returns the run's length n. Eight bytes at a time where eight
-// can be read, up to `readable_end` (at or past `end`, so that a field cut
-// from a record reads across its delimiter): numbers of varied length would
-// otherwise cost a mispredicted loop exit per few digits.
-__attribute__((always_inline)) inline std::size_t read_digits(const char*& p, const char* end,
-                                                              const char* readable_end,
-                                                              std::uint64_t& value) {
+// Reads the run of ASCII digits at p into `value` (value * 10^n + digits,
+// wrapping past 19 digits; callers judge by the count) and returns the run's
+// length n. Eight bytes at a time where eight remain: numbers of varied
+// length would otherwise cost a mispredicted loop exit per few digits.
+inline std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) {
   static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
                                              100000, 1000000, 10000000, 100000000};
   const char* const start = p;
-  while (readable_end - p >= 8 && p != end) {
+  while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     // Zero exactly in the bytes 0x30-0x39. A carry from the +6 only leaves a
     // byte that is itself no digit, so the first non-digit is found exactly.
-    std::uint64_t not_digit =
+    const std::uint64_t not_digit =
         ((word & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) |
         (((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL);
-    // Bytes at or past `end` count as non-digits.
-    const std::ptrdiff_t left = end - p;
-    not_digit |= left < 8 ? ~std::uint64_t{0} << (8 * left) : 0;
     const unsigned count =
         not_digit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(not_digit)) / 8;
     if (count == 0) break;
@@ -83,19 +76,14 @@ struct Int64Scan {
 };
 
 // [sign] digits, with no leading zero unless the digit is alone.
-// Digits are read in words up to `readable_end` (see read_digits).
-// Forced inline, as the scanners below: the record typer runs them once per
-// field, and out of line their scan is returned through memory.
-__attribute__((always_inline)) inline Int64Scan scan_int64(const char* p, const char* end,
-                                                           const char* readable_end,
-                                                           LeadingPlus leading_plus) {
+inline Int64Scan scan_int64(const char* p, const char* end, LeadingPlus leading_plus) {
   Int64Scan scan;
   scan.negative = read_sign(p, end, leading_plus);
   const char* const digits = p;
   // Nineteen digits cannot overflow an unsigned 64-bit accumulator; twenty
   // or more are out of range anyway, but are still read as digits.
   std::uint64_t magnitude = 0;
-  const std::size_t digit_count = read_digits(p, end, readable_end, magnitude);
+  const std::size_t digit_count = read_digits(p, end, magnitude);
   constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
   scan.stop = p;
   scan.magnitude = magnitude;
@@ -123,21 +111,19 @@ std::size_t leading_zero_count(const char* fraction, std::size_t count);
 
 // [sign] int [. digits] [(e|E) [sign] digits]; int has no leading zero
 // unless it is a lone 0.
-__attribute__((always_inline)) inline Float64Scan scan_float64(const char* p, const char* end,
-                                                               const char* readable_end,
-                                                               LeadingPlus leading_plus) {
+inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus leading_plus) {
   constexpr std::int64_t kExponentCap = 100000;  // far past any finite double
   Float64Scan scan;
   scan.negative = read_sign(p, end, leading_plus);
   scan.digits = p;
   std::uint64_t mantissa = 0;
-  const std::size_t int_count = read_digits(p, end, readable_end, mantissa);
+  const std::size_t int_count = read_digits(p, end, mantissa);
   scan.stop = p;
   if (int_count == 0 || (int_count > 1 && *scan.digits == '0')) return scan;
   std::size_t fraction_count = 0;
   if (p != end && *p == '.') {
     ++p;
-    fraction_count = read_digits(p, end, readable_end, mantissa);
+    fraction_count = read_digits(p, end, mantissa);
     scan.stop = p;
     if (fraction_count == 0) return scan;
   }
@@ -168,14 +154,6 @@ __attribute__((always_inline)) inline Float64Scan scan_float64(const char* p, co
   scan.mantissa_exact = significant_count <= 19 && !exponent_capped;
   scan.decimal_exponent = exponent - static_cast<std::int64_t>(fraction_count);
   return scan;
-}
-
-inline Int64Scan scan_int64(const char* p, const char* end, LeadingPlus leading_plus) {
-  return scan_int64(p, end, end, leading_plus);
-}
-
-inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus leading_plus) {
-  return scan_float64(p, end, end, leading_plus);
 }
 
 // Clinger's fast path: a mantissa below 2^53 and a power of ten up to 10^22

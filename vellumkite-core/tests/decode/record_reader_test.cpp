@@ -149,8 +149,8 @@ TEST(RecordReader, ReadsInPlaceExactlyAsThroughTheLineBuffer) {
   }
 }
 
-// The delimiter offsets of an in-place record are those of its text, CR LF
-// or not, whichever window and refill it came from.
+// The index an in-place record comes with finds the delimiters of its text,
+// CR LF or not, whichever window and refill it came from.
 TEST(RecordReader, HandsInPlaceRecordsTheirDelimiters) {
   const char alphabet[] = {'a', 'a', ';', ',', ',', '\r', '\n', '\n'};
   std::mt19937 random(5);
@@ -170,14 +170,15 @@ TEST(RecordReader, HandsInPlaceRecordsTheirDelimiters) {
         ASSERT_TRUE(record.ok()) << record.failure().message;
         if (!record->has_value()) break;
         const Record& r = **record;
-        if (r.delimiters == nullptr) continue;  // gathered across a refill
+        if (r.index == nullptr) continue;  // gathered across a refill
         std::vector<std::size_t> expected, handed;
         for (std::size_t i = 0; i < r.text.size(); ++i) {
           if (r.text[i] == ',') expected.push_back(i);
         }
-        for (std::size_t i = 0; i < r.delimiter_count; ++i) {
-          handed.push_back(static_cast<std::size_t>(r.delimiter_origin + r.delimiters[i] -
-                                                    r.text.data()));
+        const std::size_t begin = static_cast<std::size_t>(r.text.data() - r.index_origin);
+        const std::size_t end = begin + r.text.size();
+        for (std::size_t at = begin; (at = r.index->next_delimiter(at, end)) != end; ++at) {
+          handed.push_back(at - begin);
         }
         ASSERT_EQ(handed, expected) << r.text;
       }

@@ -39,29 +39,40 @@ std::vector<std::string> sample_windows() {
   return windows;
 }
 
-TEST(StructuralIndex, FindsLineFeedsTerminatorsAndSpecialBytes) {
+// The delimiters of [begin, end) as next_delimiter walks them.
+std::vector<std::uint32_t> walk_delimiters(const StructuralIndex& index, std::size_t begin,
+                                           std::size_t end) {
+  std::vector<std::uint32_t> found;
+  for (std::size_t at = index.next_delimiter(begin, end); at != end;
+       at = index.next_delimiter(at + 1, end)) {
+    found.push_back(static_cast<std::uint32_t>(at));
+  }
+  return found;
+}
+
+TEST(StructuralIndex, FindsLineFeedsDelimitersAndSpecialBytes) {
   StructuralIndex index;
   for (char delimiter : {',', ';', '\t'}) {
     for (const std::string& window : sample_windows()) {
       SCOPED_TRACE(::testing::Message() << "length " << window.size() << " delimiter "
                                         << static_cast<int>(delimiter));
       index.build(window, delimiter);
-      std::vector<std::uint32_t> terminators;
-      for (std::size_t i = 0; i < window.size(); ++i) {
-        if (window[i] == '\n' || window[i] == delimiter) terminators.push_back(i);
-      }
       EXPECT_EQ(as_vector(index.line_feeds()),
                 offsets_of(window, [](unsigned char c) { return c == '\n'; }));
-      EXPECT_EQ(as_vector(index.terminators()), terminators);
       // Every range of the shorter windows, a sample of the longer ones.
       const std::size_t step = window.size() > 70 ? 7 : 1;
       for (std::size_t begin = 0; begin <= window.size(); begin += step) {
         for (std::size_t end = begin; end <= window.size(); ++end) {
-          bool expected = false;
+          bool special = false;
+          std::vector<std::uint32_t> delimiters;
           for (std::size_t i = begin; i < end; ++i) {
-            expected |= is_special(static_cast<unsigned char>(window[i]));
+            special |= is_special(static_cast<unsigned char>(window[i]));
+            if (window[i] == delimiter) delimiters.push_back(i);
           }
-          ASSERT_EQ(index.has_special_byte(begin, end), expected) << begin << ".." << end;
+          ASSERT_EQ(index.has_special_byte(begin, end), special) << begin << ".." << end;
+          if (begin < end) {
+            ASSERT_EQ(walk_delimiters(index, begin, end), delimiters) << begin << ".." << end;
+          }
         }
       }
     }
@@ -74,22 +85,21 @@ TEST(StructuralIndex, EveryIndexerAgreesWithThePlainOne) {
   const std::vector<BlockIndexer> indexers = runnable_block_indexers();
   ASSERT_GE(indexers.size(), 1u);
   struct Written {
-    std::vector<std::uint32_t> line_feeds, terminators;
-    std::vector<std::uint64_t> specials;
+    std::vector<std::uint32_t> line_feeds;
+    std::vector<std::uint64_t> delimiters, specials;
     bool operator==(const Written& other) const {
-      return line_feeds == other.line_feeds && terminators == other.terminators &&
+      return line_feeds == other.line_feeds && delimiters == other.delimiters &&
              specials == other.specials;
     }
   };
   const auto run = [](BlockIndexer indexer, const std::string& blocks, char delimiter) {
-    const std::size_t room = blocks.size() + IndexOutput::kOffsetSlack;
-    Written written{std::vector<std::uint32_t>(room), std::vector<std::uint32_t>(room),
-                    std::vector<std::uint64_t>(blocks.size() / 64)};
-    IndexOutput out{written.line_feeds.data(), 0, written.terminators.data(), 0,
+    const std::size_t block_count = blocks.size() / 64;
+    Written written{std::vector<std::uint32_t>(blocks.size()),
+                    std::vector<std::uint64_t>(block_count), std::vector<std::uint64_t>(block_count)};
+    IndexOutput out{written.line_feeds.data(), 0, written.delimiters.data(),
                     written.specials.data()};
-    indexer(blocks.data(), blocks.size() / 64, 0, delimiter, out);
+    indexer(blocks.data(), block_count, 0, delimiter, out);
     written.line_feeds.resize(out.line_feed_count);
-    written.terminators.resize(out.terminator_count);
     return written;
   };
   for (const std::string& window : sample_windows()) {
@@ -105,12 +115,12 @@ TEST(StructuralIndex, EveryIndexerAgreesWithThePlainOne) {
 
 TEST(StructuralIndex, ReusesItsMemoryForSmallerWindows) {
   StructuralIndex index;
-  index.build(std::string(1000, ','), ',');
-  EXPECT_EQ(index.terminators().size, 1000u);
-  index.build("a\nb", ',');
+  index.build(std::string(1000, '\n'), ',');
+  EXPECT_EQ(index.line_feeds().size, 1000u);
+  index.build("a\nb,", ',');
   EXPECT_EQ(as_vector(index.line_feeds()), std::vector<std::uint32_t>{1});
-  EXPECT_EQ(as_vector(index.terminators()), std::vector<std::uint32_t>{1});
-  EXPECT_FALSE(index.has_special_byte(0, 3));
+  EXPECT_EQ(walk_delimiters(index, 0, 4), std::vector<std::uint32_t>{3});
+  EXPECT_FALSE(index.has_special_byte(0, 4));
 }
 
 }  // namespace
