@@ -150,10 +150,9 @@ bool decode_once(benchmark::State& state, const char* compression, const char* s
   std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
   if (!stream) return false;
   const vellumkite::DelimitedTextRecipe& recipe = vellumkite::bench::main_csv_recipe();
-  auto decoded =
-      version == RecipeVersion::kOne
-          ? vellumkite::decode_delimited_text(std::move(*stream), recipe, {})
-          : vellumkite::decode_delimited_text_v3(std::move(*stream), recipe, 0, true);
+  auto decoded = version == RecipeVersion::kOne
+                     ? vellumkite::decode_delimited_text(std::move(*stream), recipe, {})
+                     : vellumkite::decode_delimited_text_v3(std::move(*stream), recipe, 0, true);
   if (!decoded.ok()) {
     state.SkipWithError(decoded.failure().message.c_str());
     return false;

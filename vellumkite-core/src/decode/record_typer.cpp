@@ -63,10 +63,9 @@ Status RecordTyper::type_quote_free(const Record& record) {
 // The common case, with no missing values to look up. Cutting at the
 // delimiter, the token scanner finds the end of a number, so its digits
 // are read once, and `cutter` the end of a text; otherwise [p, end) is one
-// whole field. Returns the field's
-// end after appending its value, or nullptr, having appended nothing, when
-// the field needs the general path (which also gives any failure its
-// message).
+// whole field. Returns the field's end after appending its value, or
+// nullptr, having appended nothing, when the field needs the general path
+// (which also gives any failure its message).
 //
 // Forced inline: it runs once per field, and the register saves and
 // restores of a call cost about a tenth of the typing.
@@ -131,7 +130,7 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   if (!present) {
     append_placeholder(component.values);
   } else if (type_in_place<false>(column, token.data(), token.data() + token.size(), nullptr) ==
-                 nullptr) {
+             nullptr) {
     // Only now is the message built, by the same grammar that refused it.
     Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
     failure.message +=

@@ -66,7 +66,8 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
                           << shift;
       // The movemask of the bytes themselves is their high bits.
       const __m128i specials = _mm_or_si128(
-          bytes, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage_return)));
+          bytes,
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage_return)));
       masks.specials |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(specials))}
                         << shift;
     }
@@ -77,9 +78,9 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
 
 #if defined(VK_HAVE_AVX2_INDEXER)
 // The package is built for baseline x86-64, so these are compiled for AVX2
-// alone and chosen only where the CPU reports it (with POPCNT and BMI1,
-// which every AVX2 CPU has, for the offsets).
-#define VK_AVX2 __attribute__((target("avx2,popcnt,bmi")))
+// alone and chosen only where the CPU reports it (with BMI1, which every
+// AVX2 CPU has, for the line feeds' trailing-zero counts).
+#define VK_AVX2 __attribute__((target("avx2,bmi")))
 
 VK_AVX2 std::uint64_t movemask_pair(__m256i low, __m256i high) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
@@ -88,9 +89,8 @@ VK_AVX2 std::uint64_t movemask_pair(__m256i low, __m256i high) {
 
 // Carriage returns, quotes, and (by their own top bit) bytes >= 0x80.
 VK_AVX2 __m256i special_lanes(__m256i bytes) {
-  return _mm256_or_si256(bytes,
-                         _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
-                                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
+  return _mm256_or_si256(bytes, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
 }
 
 VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
@@ -115,8 +115,7 @@ VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
 
 bool cpu_runs_avx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-         __builtin_cpu_supports("bmi");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
 #endif
 

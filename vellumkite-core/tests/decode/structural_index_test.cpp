@@ -54,8 +54,8 @@ TEST(StructuralIndex, FindsLineFeedsDelimitersAndSpecialBytes) {
   StructuralIndex index;
   for (char delimiter : {',', ';', '\t'}) {
     for (const std::string& window : sample_windows()) {
-      SCOPED_TRACE(::testing::Message() << "length " << window.size() << " delimiter "
-                                        << static_cast<int>(delimiter));
+      SCOPED_TRACE(::testing::Message()
+                   << "length " << window.size() << " delimiter " << static_cast<int>(delimiter));
       index.build(window, delimiter);
       EXPECT_EQ(as_vector(index.line_feeds()),
                 offsets_of(window, [](unsigned char c) { return c == '\n'; }));
@@ -95,7 +95,8 @@ TEST(StructuralIndex, EveryIndexerAgreesWithThePlainOne) {
   const auto run = [](BlockIndexer indexer, const std::string& blocks, char delimiter) {
     const std::size_t block_count = blocks.size() / 64;
     Written written{std::vector<std::uint32_t>(blocks.size()),
-                    std::vector<std::uint64_t>(block_count), std::vector<std::uint64_t>(block_count)};
+                    std::vector<std::uint64_t>(block_count),
+                    std::vector<std::uint64_t>(block_count)};
     IndexOutput out{written.line_feeds.data(), 0, written.delimiters.data(),
                     written.specials.data()};
     indexer(blocks.data(), block_count, 0, delimiter, out);
