@@ -47,6 +47,7 @@ class StructuralIndex {
 
   /// The offset of the first delimiter in [begin, end), or `end`.
   std::size_t next_delimiter(std::size_t begin, std::size_t end) const {
+    if (begin >= end) return end;
     std::size_t block = begin / kBlockSize;
     std::uint64_t bits = delimiter_blocks_[block] & (~std::uint64_t{0} << (begin % kBlockSize));
     while (bits == 0) {
