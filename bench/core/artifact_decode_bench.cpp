@@ -141,12 +141,18 @@ std::optional<vellumkite::ArtifactStream> open_or_skip(benchmark::State& state,
   return std::move(*stream);
 }
 
-// The whole decode: decompression, record checks and typing.
-bool decode_once(benchmark::State& state, const char* compression, const char* suffix) {
+enum class RecipeVersion { kOne, kThree };
+
+// The whole decode: decompression, record checks and typing. Version 3 reads
+// the same file as a header and data, with no preamble.
+bool decode_once(benchmark::State& state, const char* compression, const char* suffix,
+                 RecipeVersion version = RecipeVersion::kOne) {
   std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
   if (!stream) return false;
-  auto decoded = vellumkite::decode_delimited_text(std::move(*stream),
-                                                   vellumkite::bench::main_csv_recipe(), {});
+  const vellumkite::DelimitedTextRecipe& recipe = vellumkite::bench::main_csv_recipe();
+  auto decoded = version == RecipeVersion::kOne
+                     ? vellumkite::decode_delimited_text(std::move(*stream), recipe, {})
+                     : vellumkite::decode_delimited_text_v3(std::move(*stream), recipe, 0, true);
   if (!decoded.ok()) {
     state.SkipWithError(decoded.failure().message.c_str());
     return false;
@@ -157,6 +163,11 @@ bool decode_once(benchmark::State& state, const char* compression, const char* s
 
 void BM_DecodeArtifact(benchmark::State& state, const char* compression, const char* suffix) {
   run_timed(state, compression, [&] { return decode_once(state, compression, suffix); });
+}
+
+void BM_DecodeArtifactV3(benchmark::State& state, const char* compression, const char* suffix) {
+  run_timed(state, compression,
+            [&] { return decode_once(state, compression, suffix, RecipeVersion::kThree); });
 }
 
 // Back to back, each decode reuses the memory the last one freed. A decode
@@ -200,6 +211,14 @@ BENCHMARK_CAPTURE(BM_DecodeArtifact, gzip, "gzip", ".gz")
     ->UseRealTime()
     ->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeArtifact, bzip2, "bzip2", ".bz2")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeArtifactV3, none, "none", "")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeArtifactV3, gzip, "gzip", ".gz")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);

@@ -139,13 +139,13 @@ bool decimal_to_binary64(std::uint64_t w, std::int64_t q, bool negative, double&
   std::uint64_t mantissa = x2 >> dropped;  // 54 bits, the last one rounds
   const bool round_bit = mantissa & 1;
   mantissa >>= 1;
-  if (round_bit) {
-    const bool exact_tail = below == 0 && x1 == 0 && x0 == 0;
-    // A zero tail is a true tie only when the entry is exact (5^0 to 5^55
-    // fit in 128 bits); otherwise leave the rare case to the general path.
-    if (exact_tail && !(q >= 0 && q <= 55)) return false;
-    if (!exact_tail || (mantissa & 1)) ++mantissa;
-  }
+  // The rounding bit is set for about half of all inputs, at random, so it
+  // is added without a branch; only a zero tail, which is rare, branches.
+  const bool exact_tail = (below | x1 | x0) == 0;
+  // A zero tail is a true tie only when the entry is exact (5^0 to 5^55 fit
+  // in 128 bits); otherwise leave the rare case to the general path.
+  if ((round_bit & exact_tail) && !(q >= 0 && q <= 55)) return false;
+  mantissa += std::uint64_t{round_bit} & (std::uint64_t{!exact_tail} | (mantissa & 1));
   std::int64_t exponent = 138 + top + q - leading_zeros - power.shift;
   if (mantissa == (std::uint64_t{1} << 53)) {
     mantissa >>= 1;

@@ -48,7 +48,7 @@ Result<Components> decode_data_records(RecordReader& reader, const DelimitedText
   }
   RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
   for (;;) {
-    Result<std::optional<Record>> record = reader.read_record_in_place();
+    Result<std::optional<Record>> record = reader.read_record_in_place(recipe.delimiter);
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(typer.type_record(**record));

@@ -248,7 +248,7 @@ Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& re
   LibsvmBuilder builder(recipe);
   RecordReader reader(stream, &interrupt_poll);
   for (;;) {
-    Result<std::optional<Record>> record = reader.read_record_in_place();
+    Result<std::optional<Record>> record = reader.read_record_in_place(' ');
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(builder.add_record((*record)->text));

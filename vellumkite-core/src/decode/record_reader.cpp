@@ -22,17 +22,19 @@ Failure too_long(std::size_t max_record_bytes, std::uint64_t number) {
 
 // The record checks of a line already stripped of its line end and scanned;
 // its length is judged first.
-Result<std::optional<Record>> check_record(std::string_view line, const RecordScan& scan,
+Result<std::optional<Record>> check_record(const Record& record, const RecordScan& scan,
                                            std::uint64_t number, std::size_t max_record_bytes) {
-  if (line.size() > max_record_bytes) return too_long(max_record_bytes, number);
+  if (record.text.size() > max_record_bytes) return too_long(max_record_bytes, number);
   if (scan.has_carriage_return) return record_failure("bare carriage return at record ", number);
-  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+  if (number == 1 && record.text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     return Failure::decode("artifact has a UTF-8 byte-order mark");
   }
-  if (scan.has_non_ascii && !is_valid_utf8(line)) {
+  if (scan.has_non_ascii && !is_valid_utf8(record.text)) {
     return record_failure("invalid UTF-8 at record ", number);
   }
-  return std::optional<Record>(Record{line, scan.has_quote});
+  Record checked = record;
+  checked.has_quote = scan.has_quote;
+  return std::optional<Record>(checked);
 }
 
 }  // namespace
@@ -45,20 +47,34 @@ Result<std::optional<Record>> RecordReader::read_record() {
   return check_line(line_buffer_.view());
 }
 
-Result<std::optional<Record>> RecordReader::read_record_in_place() {
+Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter) {
   if (window_.empty()) {
     Result<std::string_view> peeked = stream_.peek();
     if (!peeked.ok()) return std::move(peeked).failure();
     if (peeked->empty()) return std::optional<Record>();
     window_ = *peeked;
+    window_origin_ = window_.data();
+    index_.build(window_, delimiter);
+    next_line_feed_ = 0;
   }
-  const LineScan line = scan_line(window_);
-  if (line.complete) {
+  const Offsets line_feeds = index_.line_feeds();
+  if (next_line_feed_ < line_feeds.size) {
+    const std::size_t start = static_cast<std::size_t>(window_.data() - window_origin_);
+    const std::uint32_t line_feed = line_feeds[next_line_feed_++];
+    const std::size_t size = line_feed - start + 1;
+    Record record{record_of_line(window_.data(), size)};
+    // Most records hold none of the bytes the checks look at, and the index
+    // says so without a scan.
+    const RecordScan scan = index_.has_special_byte(start, start + record.text.size())
+                                ? scan_record(record.text)
+                                : RecordScan{};
+    record.index = &index_;
+    record.index_origin = window_origin_;
     // Consuming does not move the buffered bytes; they stay put until the
     // next peek refills, which happens only after this record is typed.
-    stream_.consume(line.size);
-    window_.remove_prefix(line.size);
-    return check_record(line.record, line.scan, ++record_count_, max_record_bytes_);
+    stream_.consume(size);
+    window_.remove_prefix(size);
+    return check_record(record, scan, ++record_count_, max_record_bytes_);
   }
   // The record straddles a refill: gather it in the line buffer.
   line_buffer_.clear();
@@ -103,7 +119,7 @@ Result<std::optional<Record>> RecordReader::check_line(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
   if (line.size() > max_record_bytes_) return too_long(max_record_bytes_, number);
-  return check_record(line, scan_record(line), number, max_record_bytes_);
+  return check_record(Record{line}, scan_record(line), number, max_record_bytes_);
 }
 
 }  // namespace vellumkite

@@ -1,6 +1,7 @@
 // Byte-level work on one record: the single scan that finds carriage
 // returns, double quotes and non-ASCII bytes, UTF-8 validation, and the
-// byte search that cuts fields.
+// byte search that cuts fields. Records in a stream buffer are found by the
+// structural index; these serve the rest and the records it flags.
 #pragma once
 
 #include <cstring>
@@ -16,19 +17,13 @@ struct RecordScan {
 
 RecordScan scan_record(std::string_view record);
 
-// The first line of a window: the bytes up to the first line feed, their
-// record (without LF or CR LF) and its scan.
-struct LineScan {
-  bool complete = false;  // a line feed was found
-  std::size_t size = 0;   // with the line feed
-  std::string_view record;
-  RecordScan scan;
-};
-
-/// As finding the first line feed in `window` and then scanning the record
-/// before it, in one pass over the bytes. Without a line feed, only
-/// `complete` (false) is set.
-LineScan scan_line(std::string_view window);
+/// The record of a line of `size` bytes that ends in a line feed: without
+/// it, and without a carriage return just before it.
+inline std::string_view record_of_line(const char* line, std::size_t size) {
+  std::size_t length = size - 1;
+  if (length != 0 && line[length - 1] == '\r') --length;
+  return std::string_view(line, length);
+}
 
 /// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool is_valid_utf8(std::string_view text);

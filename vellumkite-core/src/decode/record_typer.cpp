@@ -27,20 +27,27 @@ RecordTyper::RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
       row_poll_(row_poll) {}
 
 Status RecordTyper::type_record(const Record& record) {
-  VK_TRY(record.has_quote ? type_split_fields(record.text) : type_quote_free(record.text));
+  VK_TRY(record.has_quote ? type_split_fields(record.text) : type_quote_free(record));
   return finish_row();
 }
 
+inline const char* RecordTyper::FieldCutter::next(const char* p, const char* end) const {
+  if (index_ == nullptr) return find_byte(p, end, delimiter_);
+  return origin_ + index_->next_delimiter(static_cast<std::size_t>(p - origin_),
+                                          static_cast<std::size_t>(end - origin_));
+}
+
 // Cuts at each delimiter and types the field at once, with no field list.
-Status RecordTyper::type_quote_free(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+Status RecordTyper::type_quote_free(const Record& record) {
+  const FieldCutter cutter(record, delimiter_);
+  const char* p = record.text.data();
+  const char* const end = p + record.text.size();
   const std::size_t column_count = columns_.size();
   for (std::size_t column = 0;; ++column) {
     if (column == column_count) return wrong_field_count();
-    const char* cut = tracks_missing_ ? nullptr : type_in_place<true>(column, p, end);
+    const char* cut = tracks_missing_ ? nullptr : type_in_place<true>(column, p, end, &cutter);
     if (cut == nullptr) {
-      cut = find_byte(p, end, delimiter_);
+      cut = cutter.next(p, end);
       Status typed = type_field(column, std::string_view(p, cut - p));
       if (!typed.ok()) {
         // The field count outranks a bad cell, so count what is left first.
@@ -55,17 +62,16 @@ Status RecordTyper::type_quote_free(std::string_view text) {
 
 // The common case, with no missing values to look up. Cutting at the
 // delimiter, the token scanner finds the end of a number, so its digits
-// are read once; otherwise [p, end) is one whole field. Returns the field's
-// end after appending its value, or nullptr, having appended nothing, when
-// the field needs the general path (which also gives any failure its
-// message).
+// are read once, and `cutter` the end of a text; otherwise [p, end) is one
+// whole field. Returns the field's end after appending its value, or
+// nullptr, having appended nothing, when the field needs the general path
+// (which also gives any failure its message).
 //
 // Forced inline: it runs once per field, and the register saves and
 // restores of a call cost about a tenth of the typing.
 template <bool kCutAtDelimiter>
-__attribute__((always_inline)) inline const char* RecordTyper::type_in_place(std::size_t column,
-                                                                             const char* p,
-                                                                             const char* end) {
+__attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
+    std::size_t column, const char* p, const char* end, const FieldCutter* cutter) {
   ComponentValues& values = columns_[column].values;
   const auto ends_field = [&](const char* stop) {
     return stop == end || (kCutAtDelimiter && *stop == delimiter_);
@@ -89,7 +95,7 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(std
       return scan.stop;
     }
     case LogicalType::String: {
-      const char* cut = kCutAtDelimiter ? find_byte(p, end, delimiter_) : end;
+      const char* cut = kCutAtDelimiter ? cutter->next(p, end) : end;
       std::get_if<StringValues>(&values)->push_back(std::string_view(p, cut - p));
       return cut;
     }
@@ -123,7 +129,8 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
   if (!present) {
     append_placeholder(component.values);
-  } else if (type_in_place<false>(column, token.data(), token.data() + token.size()) == nullptr) {
+  } else if (type_in_place<false>(column, token.data(), token.data() + token.size(), nullptr) ==
+             nullptr) {
     // Only now is the message built, by the same grammar that refused it.
     Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
     failure.message +=

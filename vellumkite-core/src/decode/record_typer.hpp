@@ -32,11 +32,27 @@ class RecordTyper {
   std::uint64_t row_count() const { return row_count_; }
 
  private:
-  Status type_quote_free(std::string_view text);
+  // Finds where the fields of one quote-free record end: at the delimiter
+  // bits of the index for a record in place, by a byte search otherwise.
+  class FieldCutter {
+   public:
+    FieldCutter(const Record& record, char delimiter)
+        : index_(record.index), origin_(record.index_origin), delimiter_(delimiter) {}
+    /// The first delimiter in [p, end), or end.
+    const char* next(const char* p, const char* end) const;
+
+   private:
+    const StructuralIndex* index_;
+    const char* origin_;
+    char delimiter_;
+  };
+
+  Status type_quote_free(const Record& record);
   Status type_split_fields(std::string_view text);
   Status type_field(std::size_t column, std::string_view token);
   template <bool kCutAtDelimiter>
-  const char* type_in_place(std::size_t column, const char* p, const char* end);
+  const char* type_in_place(std::size_t column, const char* p, const char* end,
+                            const FieldCutter* cutter);
   Status finish_row();
   void reserve_ahead();
 

@@ -34,7 +34,7 @@ Reading read_all(const std::string& bytes, StreamShape shape, bool in_place,
   Reading reading;
   for (;;) {
     Result<std::optional<Record>> record =
-        in_place ? reader.read_record_in_place() : reader.read_record();
+        in_place ? reader.read_record_in_place(',') : reader.read_record();
     if (!record.ok()) {
       reading.failure = record.failure().message;
       return reading;
@@ -120,7 +120,7 @@ TEST(RecordReader, NotesQuotesAndCarriageReturnsAtEveryPosition) {
       line[at] = '"';
       ArtifactStream quoted = stream_of(line + "\n");
       RecordReader quote_reader(quoted);
-      Result<std::optional<Record>> record = quote_reader.read_record_in_place();
+      Result<std::optional<Record>> record = quote_reader.read_record_in_place(',');
       ASSERT_TRUE(record.ok() && record->has_value());
       EXPECT_TRUE((*record)->has_quote) << line;
 
@@ -158,16 +158,53 @@ TEST(RecordReader, ReadsInPlaceExactlyAsThroughTheLineBuffer) {
   }
 }
 
+// The index an in-place record comes with finds the delimiters of its text,
+// CR LF or not, whichever window and refill it came from.
+TEST(RecordReader, HandsInPlaceRecordsTheirDelimiters) {
+  const char alphabet[] = {'a', 'a', ';', ',', ',', '\r', '\n', '\n'};
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 5000; ++trial) {
+    std::string bytes(random() % 200, 'a');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    // Bare carriage returns end the reading; keep only those before a LF.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) bytes[i] = 'a';
+    }
+    for (StreamShape shape : {stream_shapes()[0], StreamShape{SIZE_MAX, 64}, StreamShape{5, 70}}) {
+      SCOPED_TRACE(::testing::Message() << '"' << bytes << "\" buffer " << shape.buffer);
+      ArtifactStream stream = stream_of(bytes, shape);
+      RecordReader reader(stream);
+      for (;;) {
+        Result<std::optional<Record>> record = reader.read_record_in_place(',');
+        ASSERT_TRUE(record.ok()) << record.failure().message;
+        if (!record->has_value()) break;
+        const Record& r = **record;
+        if (r.index == nullptr) continue;  // gathered across a refill
+        std::vector<std::size_t> expected, handed;
+        for (std::size_t i = 0; i < r.text.size(); ++i) {
+          if (r.text[i] == ',') expected.push_back(i);
+        }
+        const std::size_t begin = static_cast<std::size_t>(r.text.data() - r.index_origin);
+        const std::size_t end = begin + r.text.size();
+        for (std::size_t at = begin; (at = r.index->next_delimiter(at, end)) != end; ++at) {
+          handed.push_back(at - begin);
+        }
+        ASSERT_EQ(handed, expected) << r.text;
+      }
+    }
+  }
+}
+
 TEST(RecordReader, PassesStreamFailuresThroughUnchanged) {
   for (bool in_place : {false, true}) {
     ArtifactStream stream = testing::failing_stream("a\nb");
     RecordReader reader(stream);
     Result<std::optional<Record>> first =
-        in_place ? reader.read_record_in_place() : reader.read_record();
+        in_place ? reader.read_record_in_place(',') : reader.read_record();
     ASSERT_TRUE(first.ok());
     EXPECT_EQ((*first)->text, "a");
     Result<std::optional<Record>> second =
-        in_place ? reader.read_record_in_place() : reader.read_record();
+        in_place ? reader.read_record_in_place(',') : reader.read_record();
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.failure().message, "truncated input");
     EXPECT_EQ(second.failure().category, FailureCategory::Io);
@@ -178,10 +215,10 @@ TEST(RecordReader, MixesLineBufferAndInPlaceReads) {
   ArtifactStream stream = stream_of("head\nrow1\nrow2\nlast", {SIZE_MAX, 7});
   RecordReader reader(stream);
   EXPECT_EQ(reader.read_record().value()->text, "head");
-  EXPECT_EQ(reader.read_record_in_place().value()->text, "row1");
+  EXPECT_EQ(reader.read_record_in_place(',').value()->text, "row1");
   EXPECT_EQ(reader.read_record().value()->text, "row2");
-  EXPECT_EQ(reader.read_record_in_place().value()->text, "last");
-  EXPECT_FALSE(reader.read_record_in_place().value().has_value());
+  EXPECT_EQ(reader.read_record_in_place(',').value()->text, "last");
+  EXPECT_FALSE(reader.read_record_in_place(',').value().has_value());
   EXPECT_EQ(reader.record_count(), 4u);
 }
 
@@ -229,7 +266,7 @@ TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
     };
     RecordReader reader(stream, &counting, kLimit);
     Result<std::optional<Record>> record =
-        in_place ? reader.read_record_in_place() : reader.read_record();
+        in_place ? reader.read_record_in_place(',') : reader.read_record();
     ASSERT_FALSE(record.ok());
     EXPECT_EQ(record.failure().message,
               "record longer than " + std::to_string(kLimit) + " bytes at record 1");
@@ -244,7 +281,7 @@ TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
     };
     RecordReader interrupted_reader(interrupted_stream, &interrupting);
     Result<std::optional<Record>> stopped =
-        in_place ? interrupted_reader.read_record_in_place() : interrupted_reader.read_record();
+        in_place ? interrupted_reader.read_record_in_place(',') : interrupted_reader.read_record();
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.failure().category, FailureCategory::Interrupted);
   }

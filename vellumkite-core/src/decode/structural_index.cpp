@@ -1,0 +1,179 @@
+#include "decode/structural_index.hpp"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VK_HAVE_AVX2_INDEXER 1
+#endif
+
+namespace vellumkite {
+
+namespace {
+
+constexpr std::size_t kBlockSize = StructuralIndex::kBlockSize;
+
+// Line feeds are few per block, most often none or one.
+__attribute__((always_inline)) inline void record_block(const BlockMasks& masks,
+                                                        std::uint32_t offset, IndexOutput& out) {
+  for (std::uint64_t bits = masks.line_feeds; bits != 0; bits &= bits - 1) {
+    out.line_feeds[out.line_feed_count++] =
+        offset + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+  }
+  out.delimiters[offset / kBlockSize] = masks.delimiters;
+  out.specials[offset / kBlockSize] = masks.specials;
+}
+
+// The reference every other indexer must agree with, and the one for CPUs
+// without SSE2.
+void index_blocks_plain(const char* blocks, std::size_t block_count, std::uint32_t first_offset,
+                        char delimiter, IndexOutput& out) {
+  for (std::size_t block = 0; block < block_count; ++block) {
+    BlockMasks masks;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+      const auto c = static_cast<unsigned char>(blocks[block * kBlockSize + i]);
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      masks.line_feeds |= c == '\n' ? bit : 0;
+      masks.delimiters |= c == static_cast<unsigned char>(delimiter) ? bit : 0;
+      masks.specials |= c == '\r' || c == '"' || c >= 0x80 ? bit : 0;
+    }
+    record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
+  }
+}
+
+#if defined(__SSE2__)
+// Every x86-64 CPU has SSE2, so this is the floor there.
+void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_t first_offset,
+                       char delimiter, IndexOutput& out) {
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i delimiters = _mm_set1_epi8(delimiter);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  for (std::size_t block = 0; block < block_count; ++block) {
+    BlockMasks masks;
+    for (int lane = 0; lane < 4; ++lane) {
+      const __m128i bytes = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(blocks + block * kBlockSize + 16 * lane));
+      const auto shift = 16 * lane;
+      masks.line_feeds |= std::uint64_t{static_cast<std::uint16_t>(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)))}
+                          << shift;
+      masks.delimiters |= std::uint64_t{static_cast<std::uint16_t>(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters)))}
+                          << shift;
+      // The movemask of the bytes themselves is their high bits.
+      const __m128i specials = _mm_or_si128(
+          bytes,
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage_return)));
+      masks.specials |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(specials))}
+                        << shift;
+    }
+    record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
+  }
+}
+#endif
+
+#if defined(VK_HAVE_AVX2_INDEXER)
+// The package is built for baseline x86-64, so these are compiled for AVX2
+// alone and chosen only where the CPU reports it (with BMI1, which every
+// AVX2 CPU has, for the line feeds' trailing-zero counts).
+#define VK_AVX2 __attribute__((target("avx2,bmi")))
+
+VK_AVX2 std::uint64_t movemask_pair(__m256i low, __m256i high) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+         (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
+}
+
+// Carriage returns, quotes, and (by their own top bit) bytes >= 0x80.
+VK_AVX2 __m256i special_lanes(__m256i bytes) {
+  return _mm256_or_si256(bytes, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
+}
+
+VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
+                               std::uint32_t first_offset, char delimiter, IndexOutput& out) {
+  const __m256i line_feed = _mm256_set1_epi8('\n');
+  const __m256i delimiters = _mm256_set1_epi8(delimiter);
+  for (std::size_t block = 0; block < block_count; ++block) {
+    const char* const p = blocks + block * kBlockSize;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    BlockMasks masks;
+    masks.line_feeds =
+        movemask_pair(_mm256_cmpeq_epi8(low, line_feed), _mm256_cmpeq_epi8(high, line_feed));
+    masks.delimiters =
+        movemask_pair(_mm256_cmpeq_epi8(low, delimiters), _mm256_cmpeq_epi8(high, delimiters));
+    masks.specials = movemask_pair(special_lanes(low), special_lanes(high));
+    record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
+  }
+}
+
+#undef VK_AVX2
+
+bool cpu_runs_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+}
+#endif
+
+BlockIndexer widest_indexer() {
+  static const BlockIndexer indexer = [] {
+    const std::vector<BlockIndexer> runnable = runnable_block_indexers();
+    return runnable.back();
+  }();
+  return indexer;
+}
+
+}  // namespace
+
+std::vector<BlockIndexer> runnable_block_indexers() {
+  std::vector<BlockIndexer> indexers{index_blocks_plain};
+#if defined(__SSE2__)
+  indexers.push_back(index_blocks_sse2);
+#endif
+#if defined(VK_HAVE_AVX2_INDEXER)
+  if (cpu_runs_avx2()) indexers.push_back(index_blocks_avx2);
+#endif
+  return indexers;
+}
+
+void StructuralIndex::build(std::string_view window, char delimiter) {
+  const std::size_t full_blocks = window.size() / kBlockSize;
+  const std::size_t tail = window.size() % kBlockSize;
+  const std::size_t block_count = full_blocks + (tail != 0);
+  if (line_feeds_.size() < window.size()) line_feeds_.resize(window.size());
+  if (special_blocks_.size() < block_count) {
+    delimiter_blocks_.resize(block_count);
+    special_blocks_.resize(block_count);
+  }
+  IndexOutput out{line_feeds_.data(), 0, delimiter_blocks_.data(), special_blocks_.data()};
+  const BlockIndexer indexer = widest_indexer();
+  indexer(window.data(), full_blocks, 0, delimiter, out);
+  if (tail != 0) {
+    // The last short block is read from a copy padded with zeros.
+    char padded[kBlockSize] = {};
+    std::memcpy(padded, window.data() + full_blocks * kBlockSize, tail);
+    indexer(padded, 1, static_cast<std::uint32_t>(full_blocks * kBlockSize), delimiter, out);
+    // Only a NUL delimiter matches the padding; take it out again.
+    delimiter_blocks_[full_blocks] &= ~(~std::uint64_t{0} << tail);
+  }
+  line_feed_count_ = out.line_feed_count;
+}
+
+bool StructuralIndex::has_special_byte(std::size_t begin, std::size_t end) const {
+  if (begin >= end) return false;
+  const std::size_t first = begin / kBlockSize;
+  const std::size_t last = (end - 1) / kBlockSize;
+  // Bits from `begin` in the first block, bits below `end` in the last.
+  const std::uint64_t from_begin = ~std::uint64_t{0} << (begin % kBlockSize);
+  const std::uint64_t before_end = ~std::uint64_t{0} >> (kBlockSize - 1 - (end - 1) % kBlockSize);
+  if (first == last) return (special_blocks_[first] & from_begin & before_end) != 0;
+  std::uint64_t specials = special_blocks_[first] & from_begin;
+  for (std::size_t block = first + 1; block < last; ++block) specials |= special_blocks_[block];
+  return (specials | (special_blocks_[last] & before_end)) != 0;
+}
+
+}  // namespace vellumkite
