@@ -145,8 +145,8 @@ void BM_DecodeDelimitedTextAsStrings(benchmark::State& state) {
 BENCHMARK(BM_DecodeDelimitedTextAsStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_DecodeDelimitedText)
-    ->Arg(8192)
     ->Arg(ArtifactStream::kBufferSize)
+    ->Arg(1 << 16)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -30,10 +30,7 @@ std::unique_ptr<ByteSource> make_memory_source(std::string bytes, std::size_t ch
 
 class ArtifactStream {
  public:
-  // Large enough that refills, and the record index built over each buffer,
-  // come seldom (the bench file decodes 3 to 8% faster than with 8 KiB),
-  // and small enough to stay in a core's L2 cache.
-  static constexpr std::size_t kBufferSize = 65536;
+  static constexpr std::size_t kBufferSize = 8192;
 
   explicit ArtifactStream(std::unique_ptr<ByteSource> source,
                           std::size_t buffer_size = kBufferSize);
