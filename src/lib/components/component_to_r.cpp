@@ -1,9 +1,11 @@
 #include "components/component_to_r.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
-#include "r_edge/charsxp_cache.hpp"
+#include "components/distinct_texts.hpp"
 #include "r_edge/r_builders.hpp"
 
 namespace vellumkite::r {
@@ -44,33 +46,90 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
   return vector;
 }
 
-// The fills below run whole inside one protected R call: they touch only
-// plain data, so a jump out of R leaves nothing to destroy. The vector was
-// allocated before, and is kept alive by its RObject.
-void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
-  auto cache = std::make_unique<CharsxpCache>();
+// Makes each distinct text of a column once and stores it in every row that
+// holds it. The R calls run whole inside protected calls and touch only
+// plain data, so a jump out of R leaves nothing to destroy; every string
+// made is stored in `out` (kept alive by its RObject) before the next one is.
+template <typename TextOf>
+void fill_distinct(SEXP out, std::size_t rows, TextOf text) {
+  if (rows >= DistinctTexts::kNone) {
+    // Beyond 32-bit value numbers: row by row.
+    safe_r_call([&] {
+      for (std::size_t row = 0; row < rows; ++row) {
+        std::string_view value = text(row);
+        if (value.empty()) continue;
+        SET_STRING_ELT(out, static_cast<R_xlen_t>(row),
+                       Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8));
+      }
+    });
+    return;
+  }
+  DistinctTexts distinct(rows, text);
+  std::vector<std::uint32_t> order = distinct.in_bucket_order();
+  std::vector<std::size_t> order_rows(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order_rows[k] = distinct.first_row(order[k]);
+  // Kept only when rows repeat values, for the second pass.
+  std::vector<SEXP> made(distinct.deduplicated() ? distinct.size() : 0);
+  constexpr std::size_t kAhead = 16;
   safe_r_call([&] {
-    char buffer[24];
-    char* end = buffer + sizeof buffer;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      char* start = format_int64(values[i], end);
-      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                     cache->make(start, static_cast<std::size_t>(end - start)));
+    const SEXP* slots = STRING_PTR_RO(out);
+    for (std::size_t k = 0; k < order_rows.size(); ++k) {
+      // In bucket order the rows are far apart: fetch ahead the text that
+      // R will hash and the slot that SET_STRING_ELT will read.
+      if (k + kAhead < order_rows.size()) {
+        std::size_t ahead = order_rows[k + kAhead];
+        __builtin_prefetch(text(ahead).data());
+        __builtin_prefetch(slots + ahead, 1);
+      }
+      std::size_t row = order_rows[k];
+      std::string_view value = text(row);
+      SEXP string = Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8);
+      SET_STRING_ELT(out, static_cast<R_xlen_t>(row), string);
+      if (!made.empty()) made[order[k]] = string;
     }
+  });
+  if (!distinct.deduplicated()) return;
+  order = std::vector<std::uint32_t>();
+  order_rows = std::vector<std::size_t>();
+  // No R allocation from here on; the vector starts out blank, and the
+  // first row of each value has it already.
+  const std::vector<std::uint32_t>& of_rows = distinct.of_rows();
+  safe_r_call([&] {
+    for (std::size_t row = 0; row < rows; ++row) {
+      if (row + kAhead < rows && of_rows[row + kAhead] != DistinctTexts::kNone) {
+        __builtin_prefetch(made[of_rows[row + kAhead]], 1);
+      }
+      std::uint32_t d = of_rows[row];
+      if (d != DistinctTexts::kNone && distinct.first_row(d) != row) {
+        SET_STRING_ELT(out, static_cast<R_xlen_t>(row), made[d]);
+      }
+    }
+  });
+}
+
+void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
+  // The decimal texts back to back, so that equal values meet as equal text.
+  std::string bytes;
+  std::vector<std::uint64_t> ends(values.size());
+  bytes.reserve(values.size() * 8);
+  char buffer[24];
+  char* end = buffer + sizeof buffer;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    char* start = format_int64(values[i], end);
+    bytes.append(start, static_cast<std::size_t>(end - start));
+    ends[i] = bytes.size();
+  }
+  fill_distinct(out, values.size(), [&](std::size_t i) {
+    std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes.data() + begin, ends[i] - begin);
   });
 }
 
 void fill_strings(SEXP out, const StringValues& values) {
   const char* bytes = values.bytes().data();
   const std::uint64_t* offsets = values.offsets().data();
-  std::size_t count = values.size();
-  auto cache = std::make_unique<CharsxpCache>();
-  safe_r_call([&] {
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint64_t begin = offsets[i];
-      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                     cache->make(bytes + begin, offsets[i + 1] - begin));
-    }
+  fill_distinct(out, values.size(), [&](std::size_t i) {
+    return std::string_view(bytes + offsets[i], offsets[i + 1] - offsets[i]);
   });
 }
 
@@ -147,6 +206,35 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values) {
   return list;
 }
 
+double spread_of(const ComponentValues& values) {
+  if (const auto* numbers = std::get_if<Int64Values>(&values)) {
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    return r_bucket_spread(numbers->size(), [&](std::size_t i) {
+      char* start = format_int64((*numbers)[i], end);
+      return std::string_view(start, static_cast<std::size_t>(end - start));
+    });
+  }
+  const auto& strings = std::get<StringValues>(values);
+  return r_bucket_spread(strings.size(), [&](std::size_t i) { return strings[i]; });
+}
+
+// Components without R strings first (they only free memory), then the
+// character ones, those R's string table spreads best first.
+std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
+  std::vector<std::pair<double, std::size_t>> keyed;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    LogicalType type = components[i].logical_type();
+    bool texts = type == LogicalType::Int64 || type == LogicalType::String;
+    keyed.emplace_back(texts ? spread_of(components[i].values) : 2.0, i);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::size_t> order;
+  for (const auto& entry : keyed) order.push_back(entry.second);
+  return order;
+}
+
 }  // namespace
 
 Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
@@ -164,7 +252,7 @@ Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   lists.clear();
   // Each component's own memory goes as soon as R holds its values, so the
   // decoded data and its R form are not both held in full.
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  for (std::size_t i : fill_order(components)) {
     fill_texts(values[i], components[i].values);
     components[i] = LogicalComponent();
   }
