@@ -11,6 +11,9 @@ character_cases <- function() {
       ids = c("0", "-1", "0", "9223372036854775807", "-9223372036854775808", "0"),
       texts = pool[c(1, 2, 3, 2, 1, 7)]),
     "one row" = list(ids = "42", texts = "only"),
+    "texts alike in their first bytes" = list(
+      ids = c("7", "-7", "70", "7", "-70", "0"),
+      texts = c("abcdefg", "abcdefgh", "abcdef", "abcdefg", "caf\u00e9!", "caf\u00e9!!")),
     "large, every value distinct" = list(
       ids = sprintf("%.0f", seq(2^40, by = 7919, length.out = 300000)),
       texts = distinct[1:300000]),

@@ -50,8 +50,8 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
 // holds it. The R calls run whole inside protected calls and touch only
 // plain data, so a jump out of R leaves nothing to destroy; every string
 // made is stored in `out` (kept alive by its RObject) before the next one is.
-template <typename TextOf>
-void fill_distinct(SEXP out, std::size_t rows, TextOf text) {
+template <typename TextOf, typename KeyOf>
+void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
   if (rows >= DistinctTexts::kNone) {
     // Beyond 32-bit value numbers: row by row.
     safe_r_call([&] {
@@ -64,7 +64,7 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text) {
     });
     return;
   }
-  DistinctTexts distinct(rows, text);
+  DistinctTexts distinct(rows, text, key);
   std::vector<std::uint32_t> order = distinct.in_bucket_order();
   std::vector<std::size_t> order_rows(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) order_rows[k] = distinct.first_row(order[k]);
@@ -119,18 +119,25 @@ void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
     bytes.append(start, static_cast<std::size_t>(end - start));
     ends[i] = bytes.size();
   }
-  fill_distinct(out, values.size(), [&](std::size_t i) {
-    std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(bytes.data() + begin, ends[i] - begin);
-  });
+  fill_distinct(
+      out, values.size(),
+      [&](std::size_t i) {
+        std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes.data() + begin, ends[i] - begin);
+      },
+      [&](std::size_t i) {
+        return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
+      });
 }
 
 void fill_strings(SEXP out, const StringValues& values) {
   const char* bytes = values.bytes().data();
   const std::uint64_t* offsets = values.offsets().data();
-  fill_distinct(out, values.size(), [&](std::size_t i) {
+  auto text = [&](std::size_t i) {
     return std::string_view(bytes + offsets[i], offsets[i + 1] - offsets[i]);
-  });
+  };
+  fill_distinct(out, values.size(), text,
+                [&](std::size_t i) { return DistinctTexts::text_key(text(i)); });
 }
 
 // Makes the R strings of a character values vector allocated earlier.
@@ -219,14 +226,14 @@ double spread_of(const ComponentValues& values) {
   return r_bucket_spread(strings.size(), [&](std::size_t i) { return strings[i]; });
 }
 
-// Components without R strings first (they only free memory), then the
-// character ones, those R's string table spreads best first.
+// The character components, those R's string table spreads best first.
 std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
   std::vector<std::pair<double, std::size_t>> keyed;
   for (std::size_t i = 0; i < components.size(); ++i) {
     LogicalType type = components[i].logical_type();
-    bool texts = type == LogicalType::Int64 || type == LogicalType::String;
-    keyed.emplace_back(texts ? spread_of(components[i].values) : 2.0, i);
+    if (type == LogicalType::Int64 || type == LogicalType::String) {
+      keyed.emplace_back(spread_of(components[i].values), i);
+    }
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -247,11 +254,16 @@ Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   lists.reserve(components.size());
   for (std::size_t i = 0; i < components.size(); ++i) {
     lists.push_back(component_skeleton(components[i], values[i]));
+    // Numbers and flags are in R now; only texts are still to come.
+    LogicalType type = components[i].logical_type();
+    if (type != LogicalType::Int64 && type != LogicalType::String) {
+      components[i] = LogicalComponent();
+    }
   }
   RObject result = make_list(lists);
   lists.clear();
-  // Each component's own memory goes as soon as R holds its values, so the
-  // decoded data and its R form are not both held in full.
+  // So do those with texts, each once its strings are made: the decoded
+  // data and its R form are never both held in full.
   for (std::size_t i : fill_order(components)) {
     fill_texts(values[i], components[i].values);
     components[i] = LogicalComponent();

@@ -23,6 +23,14 @@ std::uint64_t mix_hash(const char* bytes, std::size_t length) {
   return hash ^ (hash >> 32);
 }
 
+std::uint64_t mix_bits(std::uint64_t bits) {
+  bits ^= bits >> 31;
+  bits *= 0x7fb5d329728ea185ull;
+  bits ^= bits >> 27;
+  bits *= 0x81dadef4bc2dd44dull;
+  return bits ^ (bits >> 33);
+}
+
 // djb2 over the bytes taken as signed chars, as R's string table does; only
 // the order of our calls depends on it, never a result.
 std::uint32_t r_string_hash(const char* bytes, std::size_t length) {
@@ -42,6 +50,18 @@ std::size_t table_size_for(std::size_t rows) {
 }
 
 }  // namespace detail
+
+DistinctTexts::Key DistinctTexts::text_key(std::string_view value) {
+  if (value.size() < 8) {
+    // Up to seven bytes and the length fit in the key itself.
+    std::uint64_t bits = static_cast<std::uint64_t>(value.size()) << 56;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(value[i])) << (8 * i);
+    }
+    return Key{bits, true};
+  }
+  return Key{detail::mix_hash(value.data(), value.size()), false};
+}
 
 std::vector<std::uint32_t> DistinctTexts::in_bucket_order() const {
   std::size_t count = size();

@@ -13,11 +13,20 @@ namespace vellumkite::r {
 class DistinctTexts {
  public:
   // `text(i)` gives the text of row i, for fewer than kNone rows; rows with
-  // empty text are left out (R has one blank string) and keep kNone. A column whose first rows
-  // hardly repeat is taken as all distinct, without a table: looking its
-  // values up would cost more than R's own lookups it saves.
-  template <typename TextOf>
-  DistinctTexts(std::size_t rows, TextOf text);
+  // empty text are left out (R has one blank string) and keep kNone.
+  // `key(i)` gives a Key of row i's value. A column whose first rows hardly
+  // repeat is taken as all distinct, without a table: looking its values up
+  // would cost more than R's own lookups it saves.
+  template <typename TextOf, typename KeyOf>
+  DistinctTexts(std::size_t rows, TextOf text, KeyOf key);
+
+  // Equal values have equal keys. An exact key is the value itself (a
+  // number, or a short text's bytes), so a probe never reads the text.
+  struct Key {
+    std::uint64_t bits;
+    bool exact;
+  };
+  static Key text_key(std::string_view value);
 
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -40,8 +49,8 @@ class DistinctTexts {
   std::vector<std::uint32_t> r_hash_;  // R's hash of each distinct value
   bool deduplicated_ = true;
 
-  template <typename TextOf>
-  std::size_t count_distinct(std::size_t rows, TextOf text, bool keep);
+  template <typename TextOf, typename KeyOf>
+  std::size_t count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep);
 };
 
 // How evenly R's string table spreads the first values of a column, from 0
@@ -55,6 +64,7 @@ double r_bucket_spread(std::size_t rows, TextOf text);
 namespace detail {
 
 std::uint64_t mix_hash(const char* bytes, std::size_t length);
+std::uint64_t mix_bits(std::uint64_t bits);
 // The hash R's string table files a text under.
 std::uint32_t r_string_hash(const char* bytes, std::size_t length);
 std::size_t table_size_for(std::size_t rows);
@@ -77,12 +87,12 @@ double r_bucket_spread(std::size_t rows, TextOf text) {
   return static_cast<double>(distinct_buckets) / static_cast<double>(sample);
 }
 
-template <typename TextOf>
-DistinctTexts::DistinctTexts(std::size_t rows, TextOf text) {
+template <typename TextOf, typename KeyOf>
+DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key) {
   constexpr std::size_t kProbeRows = 65536;
   bool all_distinct = false;
   if (rows > 4 * kProbeRows) {
-    std::size_t probe_distinct = count_distinct(kProbeRows, text, false);
+    std::size_t probe_distinct = count_distinct(kProbeRows, text, key, false);
     all_distinct = probe_distinct > kProbeRows / 20 * 19;
   }
   if (all_distinct) {
@@ -97,18 +107,19 @@ DistinctTexts::DistinctTexts(std::size_t rows, TextOf text) {
     }
     return;
   }
-  count_distinct(rows, text, true);
+  count_distinct(rows, text, key, true);
 }
 
 // The number of distinct nonempty texts among the first `rows`; `keep` also
 // records them.
-template <typename TextOf>
-std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, bool keep) {
-  // Open addressing over distinct indices; each slot holds its value's hash
-  // beside the index so that a probe rarely reads a text.
+template <typename TextOf, typename KeyOf>
+std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep) {
+  // Open addressing over distinct indices; each slot holds its value's key,
+  // so that most probes settle without reading a text.
   struct Slot {
+    std::uint64_t bits = 0;
     std::uint32_t value = kNone;
-    std::uint32_t hash = 0;
+    std::uint32_t exact = 0;
   };
   std::vector<Slot> table(detail::table_size_for(rows));
   std::vector<std::size_t> probe_rows;
@@ -118,20 +129,24 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, bool ke
   for (std::size_t row = 0; row < rows; ++row) {
     std::string_view value = text(row);
     if (value.empty()) continue;
-    std::uint64_t hash = detail::mix_hash(value.data(), value.size());
-    std::uint32_t short_hash = static_cast<std::uint32_t>(hash >> 32);
-    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    Key row_key = key(row);
+    std::uint32_t exact = row_key.exact ? 1 : 0;
+    std::size_t slot = static_cast<std::size_t>(detail::mix_bits(row_key.bits)) & mask;
     std::uint32_t held;
     while (true) {
-      held = table[slot].value;
+      const Slot& probe = table[slot];
+      held = probe.value;
       if (held == kNone) {
         held = static_cast<std::uint32_t>(firsts.size());
-        table[slot] = Slot{held, short_hash};
+        table[slot] = Slot{row_key.bits, held, exact};
         firsts.push_back(row);
         if (keep) r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
         break;
       }
-      if (table[slot].hash == short_hash && text(firsts[held]) == value) break;
+      if (probe.bits == row_key.bits && probe.exact == exact &&
+          (exact != 0 || text(firsts[held]) == value)) {
+        break;
+      }
       slot = (slot + 1) & mask;
     }
     if (keep) of_row_[row] = held;
