@@ -65,8 +65,8 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
     return;
   }
   DistinctTexts distinct(rows, text, key);
-  std::vector<std::uint32_t> order = distinct.in_bucket_order();
-  std::vector<std::size_t> order_rows(order.size());
+  std::vector<std::uint32_t> order = distinct.take_bucket_order();
+  std::vector<std::uint32_t> order_rows(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) order_rows[k] = distinct.first_row(order[k]);
   // Kept only when rows repeat values, for the second pass.
   std::vector<SEXP> made(distinct.deduplicated() ? distinct.size() : 0);
@@ -90,7 +90,7 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
   });
   if (!distinct.deduplicated()) return;
   order = std::vector<std::uint32_t>();
-  order_rows = std::vector<std::size_t>();
+  order_rows = std::vector<std::uint32_t>();
   // No R allocation from here on; the vector starts out blank, and the
   // first row of each value has it already.
   const std::vector<std::uint32_t>& of_rows = distinct.of_rows();
@@ -108,26 +108,22 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
 }
 
 void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
-  // The decimal texts back to back, so that equal values meet as equal text.
-  std::string bytes;
-  std::vector<std::uint64_t> ends(values.size());
-  bytes.reserve(values.size() * 8);
-  char buffer[24];
-  char* end = buffer + sizeof buffer;
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  // Each text is formatted when asked for, into one of two buffers in turn:
+  // a view stays good until the second call after it, which is all the
+  // callers hold (a value and the one it is compared with, or the row made
+  // and the one fetched ahead). Equal numbers have equal keys, so the
+  // texts are never compared.
+  char buffers[2][24];
+  std::size_t turn = 0;
+  auto text = [&](std::size_t i) {
+    char* end = buffers[turn] + sizeof buffers[turn];
+    turn ^= 1;
     char* start = format_int64(values[i], end);
-    bytes.append(start, static_cast<std::size_t>(end - start));
-    ends[i] = bytes.size();
-  }
-  fill_distinct(
-      out, values.size(),
-      [&](std::size_t i) {
-        std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(bytes.data() + begin, ends[i] - begin);
-      },
-      [&](std::size_t i) {
-        return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
-      });
+    return std::string_view(start, static_cast<std::size_t>(end - start));
+  };
+  fill_distinct(out, values.size(), text, [&](std::size_t i) {
+    return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
+  });
 }
 
 void fill_strings(SEXP out, const StringValues& values) {
@@ -226,7 +222,13 @@ double spread_of(const ComponentValues& values) {
   return r_bucket_spread(strings.size(), [&](std::size_t i) { return strings[i]; });
 }
 
-// The character components, those R's string table spreads best first.
+// The character components in their order, save that those whose values
+// crowd into few of R's buckets come last. Only crowding moves a column:
+// any other change of order shifts when R collects and, with it, how much
+// each collection has to mark. Distinct values spread evenly take about
+// 0.63 of the buckets; repeats take fewer, crowding fewer still.
+constexpr double kCrowded = 0.5;
+
 std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
   std::vector<std::pair<double, std::size_t>> keyed;
   for (std::size_t i = 0; i < components.size(); ++i) {
@@ -235,8 +237,8 @@ std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& compone
       keyed.emplace_back(spread_of(components[i].values), i);
     }
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_partition(keyed.begin(), keyed.end(),
+                        [](const auto& entry) { return entry.first >= kCrowded; });
   std::vector<std::size_t> order;
   for (const auto& entry : keyed) order.push_back(entry.second);
   return order;

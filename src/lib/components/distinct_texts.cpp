@@ -63,7 +63,7 @@ DistinctTexts::Key DistinctTexts::text_key(std::string_view value) {
   return Key{detail::mix_hash(value.data(), value.size()), false};
 }
 
-std::vector<std::uint32_t> DistinctTexts::in_bucket_order() const {
+std::vector<std::uint32_t> DistinctTexts::take_bucket_order() {
   std::size_t count = size();
   // R's table has a power-of-two number of buckets, enough for what it
   // holds; sorting on a few more low bits than our own count needs keeps
@@ -86,6 +86,7 @@ std::vector<std::uint32_t> DistinctTexts::in_bucket_order() const {
     for (std::uint32_t d : order) sorted[starts[(r_hash_[d] >> shift) & digit_mask]++] = d;
     order.swap(sorted);
   }
+  r_hash_ = std::vector<std::uint32_t>();
   return order;
 }
 

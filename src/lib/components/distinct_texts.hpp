@@ -41,11 +41,12 @@ class DistinctTexts {
   // them in: R then walks its bucket array forward instead of at random,
   // and its collector's sweep over that table meets the strings in the
   // order they were allocated.
-  std::vector<std::uint32_t> in_bucket_order() const;
+  // Gives up the hashes it sorts on.
+  std::vector<std::uint32_t> take_bucket_order();
 
  private:
   std::vector<std::uint32_t> of_row_;
-  std::vector<std::size_t> first_row_;
+  std::vector<std::uint32_t> first_row_;
   std::vector<std::uint32_t> r_hash_;  // R's hash of each distinct value
   bool deduplicated_ = true;
 
@@ -102,7 +103,7 @@ DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key) {
     for (std::size_t row = 0; row < rows; ++row) {
       std::string_view value = text(row);
       if (value.empty()) continue;
-      first_row_.push_back(row);
+      first_row_.push_back(static_cast<std::uint32_t>(row));
       r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
     }
     return;
@@ -121,10 +122,24 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
     std::uint32_t value = kNone;
     std::uint32_t exact = 0;
   };
-  std::vector<Slot> table(detail::table_size_for(rows));
-  std::vector<std::size_t> probe_rows;
-  std::vector<std::size_t>& firsts = keep ? first_row_ : probe_rows;
+  // Sized by the values found, not the rows: a column of few values keeps
+  // a small table, which stays in cache.
+  std::vector<Slot> table(detail::table_size_for(rows < 1024 ? rows : 1024));
+  std::vector<std::uint32_t> probe_rows;
+  std::vector<std::uint32_t>& firsts = keep ? first_row_ : probe_rows;
   std::size_t mask = table.size() - 1;
+  auto grow = [&] {
+    std::vector<Slot> larger(table.size() * 2);
+    std::size_t larger_mask = larger.size() - 1;
+    for (const Slot& slot : table) {
+      if (slot.value == kNone) continue;
+      std::size_t at = static_cast<std::size_t>(detail::mix_bits(slot.bits)) & larger_mask;
+      while (larger[at].value != kNone) at = (at + 1) & larger_mask;
+      larger[at] = slot;
+    }
+    table.swap(larger);
+    mask = larger_mask;
+  };
   if (keep) of_row_.assign(rows, kNone);
   for (std::size_t row = 0; row < rows; ++row) {
     std::string_view value = text(row);
@@ -139,8 +154,9 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
       if (held == kNone) {
         held = static_cast<std::uint32_t>(firsts.size());
         table[slot] = Slot{row_key.bits, held, exact};
-        firsts.push_back(row);
+        firsts.push_back(static_cast<std::uint32_t>(row));
         if (keep) r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
+        if (2 * firsts.size() > table.size()) grow();
         break;
       }
       if (probe.bits == row_key.bits && probe.exact == exact &&
