@@ -95,13 +95,17 @@ check: setup
 
 # Benchmarks, kept apart from `make test`: `make bench` runs the core's
 # (Release build), `make bench-r` compares vk_decode with fread, vroom and
-# readr. Their data is written on first use by bench/data/gen_bench_data.R
-# into VK_BENCH_DIR (default build/bench-data). BENCH_ARGS goes to every
+# readr (and draws bench/r/results.png). Their data is written on first use
+# by bench/data/gen_bench_data.R into VK_BENCH_DIR (default build/bench-data). BENCH_ARGS goes to every
 # benchmark binary. bench/r/read_vs_fread.R times vk_read_delim against
 # vk_decode and fread.
 VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
 BENCH_ARGS   ?=
 BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
+BENCH_SMALL  := $(VK_BENCH_DIR)/csv_small.csv
+# A second R library holding another build of the package (e.g. an older
+# commit's .rlib): bench-r then runs its vk_decode beside ours as vk_before.
+BEFORE_LIB   ?=
 
 bench-setup:
 	@sh scripts/setup.sh bench
@@ -109,8 +113,12 @@ bench-setup:
 $(BENCH_DATA):
 	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=csv
 
-bench-r: bench-setup install $(BENCH_DATA)
-	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5
+$(BENCH_SMALL):
+	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=small
+
+bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL)
+	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5 $(if $(BEFORE_LIB),--before=$(BEFORE_LIB)) \
+	  --png=$(CURDIR)/bench/r/results.png
 	$(RSCRIPT) bench/r/read_vs_fread.R $(VK_BENCH_DIR) 5
 
 bench: bench-setup $(BENCH_DATA)

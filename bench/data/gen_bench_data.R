@@ -8,11 +8,18 @@
 #                             (quoted fields with commas and doubled quotes,
 #                             some UTF-8), one bool
 #
-#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv]
+#   csv_small.csv (.gz)       2e6 rows x 8 columns of short values, the case
+#                             where making R strings dominates: one int64
+#                             beyond 2^32 and seven strings of 1 to 6 bytes
+#                             (26, 676, ~200k, 2, 250, ~1e6 and 1000 distinct
+#                             values; the last with quoted commas and doubled
+#                             quotes)
+#
+#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small]
 
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) < 1 || startsWith(args[[1]], "--")) {
-  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv]")
+  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small]")
 }
 out_dir <- args[[1]]
 option <- function(name, default) {
@@ -39,9 +46,16 @@ words <- function(count, shortest, longest) {
   substring(paste(letters_drawn, collapse = ""), ends - lengths + 1L, ends)
 }
 
-compress <- function(name) {
+compress <- function(name, bzip2 = TRUE) {
   system2("gzip", c("-n", "-6", "-c", shQuote(out(name))), stdout = out(paste0(name, ".gz")))
-  system2("bzip2", c("-9", "-c", shQuote(out(name))), stdout = out(paste0(name, ".bz2")))
+  if (bzip2) system2("bzip2", c("-9", "-c", shQuote(out(name))), stdout = out(paste0(name, ".bz2")))
+}
+
+# `count` distinct texts drawn by `draw(k)`, which gives k candidates.
+distinct <- function(count, draw) {
+  pool <- character()
+  while (length(pool) < count) pool <- unique(c(pool, draw(count)))
+  pool[seq_len(count)]
 }
 
 write_csv_main <- function() {
@@ -83,4 +97,33 @@ write_csv_main <- function() {
   compress("csv_main.csv")
 }
 
+write_csv_small <- function() {
+  n <- max(10L, as.integer(round(2e6 * scale)))
+  set.seed(11)
+  draw <- function(pool) pool[sample.int(length(pool), n, TRUE)]
+  id <- sprintf("%.0f", floor(runif(n, 2^32 + 1, 2^50)))
+  letter <- draw(LETTERS)
+  pair <- draw(as.vector(outer(letters, letters, paste0)))
+  word <- draw(distinct(200000L, function(k) words(k, 1L, 6L)))
+  yes_no <- ifelse(runif(n) < 0.5, "Y", "N")
+  code <- draw(distinct(250L, function(k) {
+    substring(paste(sample(LETTERS, 3 * k, TRUE), collapse = ""), seq(1, 3 * k, 3), seq(3, 3 * k, 3))
+  }))
+  # 1.25e6 candidates give about 1e6 distinct values among 2e6 draws.
+  hex <- draw(distinct(1250000L, function(k) {
+    sprintf("%x", floor(runif(k) * 16^sample(1:6, k, TRUE, prob = c(1, 2, 5, 12, 30, 50))))
+  }))
+  tag_pool <- distinct(1000L, function(k) words(k, 1L, 5L))
+  tag_pool[1:30] <- paste0(substr(tag_pool[1:30], 1, 2), ",", substring(tag_pool[1:30], 3))
+  tag_pool[31:40] <- paste0(substr(tag_pool[31:40], 1, 2), "\"", substring(tag_pool[31:40], 3))
+  tag <- draw(tag_pool)
+  lines <- paste(id, letter, pair, word, yes_no, code, hex, csv_field(tag), sep = ",")
+  con <- file(out("csv_small.csv"), "wb")
+  writeLines("id,letter,pair,word,yes_no,code,hex,tag", con, useBytes = TRUE)
+  writeLines(lines, con, useBytes = TRUE)
+  close(con)
+  compress("csv_small.csv", bzip2 = FALSE)
+}
+
 if ("csv" %in% only) write_csv_main()
+if ("small" %in% only) write_csv_small()

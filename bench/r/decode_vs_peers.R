@@ -1,96 +1,206 @@
-# Decodes the generated CSV through vk_decode (without and with the digest)
-# and reads it, in the same run, with data.table::fread, vroom and readr,
-# each told the column types that give the same R types as our components
-# (int64 columns as character). Reports the median of five runs, the ratio to
-# single-threaded fread, and each reader's peak memory (measured in a fresh R
-# process per reader, from the kernel's high-water mark).
+# vk_decode against data.table::fread(nThread = 1), vroom and readr (both
+# single-threaded, without ALTREP) on the benchmark files: csv_main.csv
+# plain, gzip and bzip2, and the short-string csv_small.csv. Every peer is
+# told the column types that give the R types of our components (int64 as
+# character).
 #
-#   R_LIBS=.rlib Rscript bench/r/decode_vs_peers.R DATA_DIR [runs]
+#   R_LIBS=.rlib Rscript bench/r/decode_vs_peers.R DATA_DIR [runs] \
+#     [--before=LIB] [--png=FILE]
 #
-# DATA_DIR holds csv_main.csv and csv_main.csv.gz from the benchmark data
-# generator (gen_data.R --only=csv).
+# Each run is one read in a fresh Rscript, so that its peak memory (VmHWM
+# from /proc/self/status, R's start-up included) is that read's alone; the
+# readers alternate within each round, so that a change in the machine's
+# load meets them all. Reported per reader: the median time of the runs,
+# its ratio to fread, the median peak memory and the median time R's
+# garbage collector took (gc.time()). Every run starts with R's string
+# table as a fresh R process has it.
+#
+# --before=LIB adds "vk_before": vk_decode from the vellumkite installed in
+# the R library LIB (e.g. an older commit's build), run the same way.
+#
+# R strings made: the calls of Rf_mkCharLenCE in one more read per reader,
+# counted by a perf uprobe on libR (when perf can place one, i.e. as root),
+# less those of a process that does everything but the read. They are
+# calls, not new strings: a text already in R's string table is found, not
+# made again.
+#
+# --png=FILE draws time and peak memory per reader and file (bench/r/results.png
+# is the README's).
 
 args <- commandArgs(trailingOnly = TRUE)
-if (length(args) < 1) stop("usage: decode_vs_peers.R DATA_DIR [runs]")
-data_dir <- normalizePath(args[[1]])
-runs <- if (length(args) >= 2) as.integer(args[[2]]) else 5L
+flags <- grep("^--", args, value = TRUE)
+positional <- setdiff(args, flags)
+if (length(positional) < 1) stop("usage: decode_vs_peers.R DATA_DIR [runs] [--before=LIB] [--png=FILE]")
+flag <- function(name) {
+  given <- grep(paste0("^--", name, "="), flags, value = TRUE)
+  if (length(given) == 0) NULL else sub(paste0("^--", name, "="), "", tail(given, 1))
+}
+data_dir <- normalizePath(positional[[1]])
+runs <- if (length(positional) >= 2) as.integer(positional[[2]]) else 5L
+before_lib <- flag("before")
+png_file <- flag("png")
 
-# Each reader is an expression that, evaluated in a fresh process with `path`
-# set, returns a function doing one read.
-vk_reader <- function(hash) bquote({
-  recipe <- list(
-    columns = list(list(name = "i64_a", type = "int64"), list(name = "i64_b", type = "int64"),
-                   list(name = "f64_a", type = "float64"), list(name = "f64_b", type = "float64"),
-                   list(name = "f64_c", type = "float64"), list(name = "str_a", type = "string"),
-                   list(name = "str_b", type = "string"), list(name = "bool_a", type = "bool")),
-    delimiter = ",", missing_values = NULL)
-  compression <- if (endsWith(path, ".gz")) "gzip" else "none"
-  function() {
-    r <- vellumkite::vk_decode("delimited-text", path, compression, recipe, .(hash))
-    if (!is.null(r$category)) stop(r$message)
-    r
+files <- c(csv_main = "csv_main.csv", csv_main_gzip = "csv_main.csv.gz",
+           csv_main_bzip2 = "csv_main.csv.bz2", csv_small = "csv_small.csv")
+missing <- !file.exists(file.path(data_dir, files))
+if (any(missing)) stop("missing in ", data_dir, ": ", paste(files[missing], collapse = ", "))
+
+# Column types per file: our logical types, and the peers' spelling of the
+# same R types.
+types_of <- function(file) {
+  if (startsWith(file, "csv_small")) {
+    c(id = "int64", letter = "string", pair = "string", word = "string", yes_no = "string",
+      code = "string", hex = "string", tag = "string")
+  } else {
+    c(i64_a = "int64", i64_b = "int64", f64_a = "float64", f64_b = "float64", f64_c = "float64",
+      str_a = "string", str_b = "string", bool_a = "bool")
   }
-})
+}
+peer_letters <- c(int64 = "c", string = "c", float64 = "d", bool = "l")
+fread_classes <- c(int64 = "character", string = "character", float64 = "numeric",
+                   bool = "logical")
 
-readers <- list(
-  vk_decode = vk_reader(FALSE),
-  vk_decode_hash = vk_reader(TRUE),
-  fread = quote({
-    classes <- c("character", "character", "numeric", "numeric", "numeric", "character",
-                 "character", "logical")
-    function() data.table::fread(path, nThread = 1, colClasses = classes, na.strings = NULL,
-                                 showProgress = FALSE)
-  }),
-  fread_integer64 = quote({
-    classes <- c("integer64", "integer64", "numeric", "numeric", "numeric", "character",
-                 "character", "logical")
-    function() data.table::fread(path, nThread = 1, colClasses = classes, na.strings = NULL,
-                                 showProgress = FALSE)
-  }),
-  vroom = quote({
-    types <- "ccdddccl"
-    function() vroom::vroom(path, delim = ",", col_types = types, altrep = FALSE,
-                            num_threads = 1, progress = FALSE, na = character())
-  }),
-  readr = quote({
-    types <- "ccdddccl"
-    function() readr::read_csv(path, col_types = types, progress = FALSE, na = character(),
-                                lazy = FALSE, num_threads = 1)
-  })
-)
+# R source text of a value, on one line.
+code <- function(value) paste(deparse(value, width.cutoff = 500L), collapse = " ")
 
-# One fresh R process per reader and file: the timings of `runs` calls and
-# the process's peak resident memory (VmHWM) after them.
-measure <- function(reader, path) {
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    sprintf("path <- %s", deparse(path)),
-    sprintf("runs <- %d", runs),
-    paste("make <- function()", paste(deparse(readers[[reader]]), collapse = "\n")),
-    "read <- make()",
-    "times <- numeric(runs)",
-    "for (i in seq_len(runs)) { gc(); times[i] <- system.time(x <- read())[['elapsed']]; rm(x) }",
-    "status <- readLines('/proc/self/status')",
-    "hwm <- as.numeric(gsub('[^0-9]', '', grep('^VmHWM', status, value = TRUE))) / 1024",
-    "cat(times, hwm, '\\n')"
-  ), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)),
-                 stdout = TRUE, env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
-  values <- as.numeric(strsplit(trimws(tail(out, 1)), " +")[[1]])
-  list(median = median(values[seq_len(runs)]), peak_mb = values[runs + 1])
+# The body of a child script that defines read(), for a reader and a file.
+reader_code <- function(reader, path) {
+  types <- types_of(basename(path))
+  compression <- if (endsWith(path, ".gz")) "gzip" else if (endsWith(path, ".bz2")) "bzip2" else "none"
+  lines <- c(sprintf("path <- %s", code(path)), sprintf("types <- %s", code(types)))
+  switch(reader,
+    vk_decode = , vk_before = c(lines,
+      sprintf("compression <- %s", code(compression)),
+      "recipe <- list(columns = unname(Map(function(n, t) list(name = n, type = t), names(types), unname(types))), delimiter = ',', missing_values = NULL)",
+      "read <- function() { r <- vellumkite::vk_decode('delimited-text', path, compression, recipe, FALSE); if (!is.null(r$category)) stop(r$message); r }"),
+    # Without R.utils fread reads a compressed file through a command: the
+    # tool writes the text to a temporary file, which fread then reads.
+    fread = c(lines,
+      sprintf("classes <- %s", code(unname(fread_classes[types]))),
+      sprintf("command <- %s", code(switch(compression, none = "",
+                                              gzip = paste("gzip -dc", shQuote(path)),
+                                              bzip2 = paste("bzip2 -dc", shQuote(path))))),
+      "read <- function() if (nzchar(command)) data.table::fread(cmd = command, nThread = 1, colClasses = classes, na.strings = NULL, showProgress = FALSE) else data.table::fread(path, nThread = 1, colClasses = classes, na.strings = NULL, showProgress = FALSE)"),
+    vroom = c(lines,
+      sprintf("letters_ <- %s", code(paste(peer_letters[types], collapse = ""))),
+      "read <- function() vroom::vroom(path, delim = ',', col_types = letters_, altrep = FALSE, num_threads = 1, progress = FALSE, na = character())"),
+    readr = c(lines,
+      sprintf("letters_ <- %s", code(paste(peer_letters[types], collapse = ""))),
+      "read <- function() readr::read_csv(path, col_types = letters_, progress = FALSE, na = character(), lazy = FALSE, num_threads = 1)"))
 }
 
-for (file in c("csv_main.csv", "csv_main.csv.gz")) {
-  path <- file.path(data_dir, file)
-  cat(sprintf("\n%s (%.1f MB), median of %d runs\n", file, file.size(path) / 1e6, runs))
-  results <- lapply(names(readers), measure, path = path)
-  names(results) <- names(readers)
-  fread_time <- results$fread$median
-  for (reader in names(results)) {
-    r <- results[[reader]]
-    cat(sprintf("  %-16s %7.3f s   %5.2fx fread   peak %6.0f MB\n", reader, r$median,
-                r$median / fread_time, r$peak_mb))
+readers <- c("vk_decode", if (!is.null(before_lib)) "vk_before", "fread", "vroom", "readr")
+rscript <- file.path(R.home("bin"), "Rscript")
+lib_env <- function(reader) {
+  libs <- .libPaths()
+  if (reader == "vk_before") libs <- c(normalizePath(before_lib), libs)
+  paste0("R_LIBS=", paste(libs, collapse = ":"))
+}
+# Loads the reader's own package, and only it, before anything is measured:
+# every loaded namespace adds to what each collection marks.
+preload <- function(reader) {
+  package <- c(vk_decode = "vellumkite", vk_before = "vellumkite", fread = "data.table",
+               vroom = "vroom", readr = "readr")[[reader]]
+  sprintf("suppressPackageStartupMessages(loadNamespace(%s))", code(package))
+}
+
+# One read in a fresh process: elapsed seconds, collector seconds, VmHWM MB.
+run_once <- function(reader, path) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(reader_code(reader, path), preload(reader),
+    "gc(); collected <- gc.time()[[3]]",
+    "elapsed <- system.time(x <- read())[['elapsed']]",
+    "collected <- gc.time()[[3]] - collected",
+    "status <- readLines('/proc/self/status')",
+    "hwm <- as.numeric(gsub('[^0-9]', '', grep('^VmHWM', status, value = TRUE))) / 1024",
+    "cat('RESULT', elapsed, collected, hwm, '\\n')"), script)
+  out <- system2(rscript, c("--vanilla", shQuote(script)), stdout = TRUE, stderr = FALSE,
+                 env = lib_env(reader))
+  line <- grep("^RESULT", out, value = TRUE)
+  if (length(line) != 1) stop(reader, " failed on ", path)
+  values <- as.numeric(strsplit(trimws(line), " +")[[1]][-1])
+  c(time = values[1], gc = values[2], peak_mb = values[3])
+}
+
+# Rf_mkCharLenCE calls of one read, or NA where perf cannot count them.
+libr <- file.path(R.home("lib"), "libR.so")
+probe <- "vkbench_mkchar"
+remove_probe <- function() {
+  system2("perf", c("probe", "-q", "-d", paste0("probe_libR:", probe)), stdout = FALSE,
+          stderr = FALSE)
+}
+probe_ready <- nzchar(Sys.which("perf")) && file.exists(libr)
+if (probe_ready) {
+  remove_probe()
+  system2("perf", c("probe", "-q", "-x", shQuote(libr), "-a", paste0(probe, "=Rf_mkCharLenCE")),
+          stdout = FALSE, stderr = FALSE)
+  listed <- suppressWarnings(system2("perf", c("probe", "-l"), stdout = TRUE, stderr = FALSE))
+  probe_ready <- any(grepl(probe, listed, fixed = TRUE))
+}
+count_calls <- function(reader, path, read) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(reader_code(reader, path), preload(reader), if (read) "x <- read()"), script)
+  out <- system2("perf", c("stat", "-x,", "-e", paste0("probe_libR:", probe), rscript, "--vanilla",
+                           shQuote(script)), stdout = TRUE, stderr = TRUE, env = lib_env(reader))
+  line <- grep(paste0("probe_libR:", probe), out, value = TRUE)
+  as.numeric(strsplit(line[1], ",")[[1]][1])
+}
+strings_made <- function(reader, path) {
+  if (!probe_ready) return(NA_real_)
+  count_calls(reader, path, TRUE) - count_calls(reader, path, FALSE)
+}
+
+results <- list()
+for (name in names(files)) {
+  path <- file.path(data_dir, files[[name]])
+  measured <- array(NA_real_, c(runs, length(readers), 3),
+                    list(NULL, readers, c("time", "gc", "peak_mb")))
+  for (round in seq_len(runs)) {
+    for (reader in readers) measured[round, reader, ] <- run_once(reader, path)
   }
-  cat(sprintf("  digest adds %.1f%% to vk_decode\n",
-              100 * (results$vk_decode_hash$median / results$vk_decode$median - 1)))
+  made <- vapply(readers, function(reader) {
+    if (reader %in% c("vk_decode", "vk_before", "fread")) strings_made(reader, path) else NA_real_
+  }, 0)
+  medians <- apply(measured, c(2, 3), median)
+  table <- data.frame(file = name, reader = readers, time = medians[, "time"],
+                      ratio = medians[, "time"] / medians["fread", "time"],
+                      peak_mb = medians[, "peak_mb"], gc = medians[, "gc"], strings = made,
+                      row.names = NULL)
+  results[[name]] <- table
+  cat(sprintf("\n%s (%.1f MB), median of %d runs, one read per fresh process\n", files[[name]],
+              file.size(path) / 1e6, runs))
+  cat(sprintf("  %-10s %8s %7s %9s %8s %12s\n", "reader", "time s", "/fread", "peak MB",
+              "gc s", "R strings"))
+  for (i in seq_len(nrow(table))) {
+    row <- table[i, ]
+    cat(sprintf("  %-10s %8.3f %6.2fx %9.0f %8.3f %12s\n", row$reader, row$time, row$ratio,
+                row$peak_mb, row$gc,
+                if (is.na(row$strings)) "-" else format(row$strings, big.mark = ",")))
+  }
+}
+if (probe_ready) remove_probe()
+
+cpu <- sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1])
+machine <- sprintf("%s, %d cores; %s; %s UTC", cpu, parallel::detectCores(),
+                   R.version.string, format(Sys.time(), "%Y-%m-%d %H:%M", tz = "UTC"))
+cat("\n", machine, "\n", sep = "")
+
+if (!is.null(png_file)) {
+  png(png_file, width = 1400, height = 640, res = 110)
+  par(mfrow = c(1, 2), mar = c(5, 4.5, 3, 1), oma = c(2.5, 0, 0, 0))
+  colours <- c(vk_decode = "#1b6ca8", vk_before = "#8fb8de", fread = "#d95f02",
+               vroom = "#7570b3", readr = "#66a61e")[readers]
+  for (measure in c("time", "peak_mb")) {
+    heights <- sapply(results, function(t) setNames(t[[measure]], t$reader))
+    barplot(heights, beside = TRUE, col = colours, border = NA, las = 1,
+            names.arg = names(files), cex.names = 0.85,
+            ylab = if (measure == "time") "seconds (median)" else "peak resident MB (median)",
+            main = if (measure == "time") "Time of one read" else "Peak memory of the reading process")
+    if (measure == "time") legend("topleft", legend = readers, fill = colours, border = NA, bty = "n")
+  }
+  mtext(machine, side = 1, outer = TRUE, line = 1, cex = 0.8)
+  invisible(dev.off())
+  cat("wrote", png_file, "\n")
 }

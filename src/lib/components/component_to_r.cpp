@@ -1,9 +1,11 @@
 #include "components/component_to_r.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
-#include "r_edge/charsxp_cache.hpp"
+#include "components/distinct_texts.hpp"
 #include "r_edge/r_builders.hpp"
 
 namespace vellumkite::r {
@@ -44,34 +46,94 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
   return vector;
 }
 
-// The fills below run whole inside one protected R call: they touch only
-// plain data, so a jump out of R leaves nothing to destroy. The vector was
-// allocated before, and is kept alive by its RObject.
-void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
-  auto cache = std::make_unique<CharsxpCache>();
+// Makes each distinct text of a column once and stores it in every row that
+// holds it. The R calls run whole inside protected calls and touch only
+// plain data, so a jump out of R leaves nothing to destroy; every string
+// made is stored in `out` (kept alive by its RObject) before the next one is.
+template <typename TextOf, typename KeyOf>
+void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
+  if (rows >= DistinctTexts::kNone) {
+    // Beyond 32-bit value numbers: row by row.
+    safe_r_call([&] {
+      for (std::size_t row = 0; row < rows; ++row) {
+        std::string_view value = text(row);
+        if (value.empty()) continue;
+        SET_STRING_ELT(out, static_cast<R_xlen_t>(row),
+                       Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8));
+      }
+    });
+    return;
+  }
+  DistinctTexts distinct(rows, text, key);
+  std::vector<std::uint32_t> order = distinct.take_bucket_order();
+  std::vector<std::uint32_t> order_rows(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order_rows[k] = distinct.first_row(order[k]);
+  // Kept only when rows repeat values, for the second pass.
+  std::vector<SEXP> made(distinct.deduplicated() ? distinct.size() : 0);
+  constexpr std::size_t kAhead = 16;
   safe_r_call([&] {
-    char buffer[24];
-    char* end = buffer + sizeof buffer;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      char* start = format_int64(values[i], end);
-      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                     cache->make(start, static_cast<std::size_t>(end - start)));
+    const SEXP* slots = STRING_PTR_RO(out);
+    for (std::size_t k = 0; k < order_rows.size(); ++k) {
+      // In bucket order the rows are far apart: fetch ahead the text that
+      // R will hash and the slot that SET_STRING_ELT will read.
+      if (k + kAhead < order_rows.size()) {
+        std::size_t ahead = order_rows[k + kAhead];
+        __builtin_prefetch(text(ahead).data());
+        __builtin_prefetch(slots + ahead, 1);
+      }
+      std::size_t row = order_rows[k];
+      std::string_view value = text(row);
+      SEXP string = Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8);
+      SET_STRING_ELT(out, static_cast<R_xlen_t>(row), string);
+      if (!made.empty()) made[order[k]] = string;
     }
+  });
+  if (!distinct.deduplicated()) return;
+  order = std::vector<std::uint32_t>();
+  order_rows = std::vector<std::uint32_t>();
+  // No R allocation from here on; the vector starts out blank, and the
+  // first row of each value has it already.
+  const std::vector<std::uint32_t>& of_rows = distinct.of_rows();
+  safe_r_call([&] {
+    for (std::size_t row = 0; row < rows; ++row) {
+      if (row + kAhead < rows && of_rows[row + kAhead] != DistinctTexts::kNone) {
+        __builtin_prefetch(made[of_rows[row + kAhead]], 1);
+      }
+      std::uint32_t d = of_rows[row];
+      if (d != DistinctTexts::kNone && distinct.first_row(d) != row) {
+        SET_STRING_ELT(out, static_cast<R_xlen_t>(row), made[d]);
+      }
+    }
+  });
+}
+
+void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
+  // Each text is formatted when asked for, into one of two buffers in turn:
+  // a view stays good until the second call after it, which is all the
+  // callers hold (a value and the one it is compared with, or the row made
+  // and the one fetched ahead). Equal numbers have equal keys, so the
+  // texts are never compared.
+  char buffers[2][24];
+  std::size_t turn = 0;
+  auto text = [&](std::size_t i) {
+    char* end = buffers[turn] + sizeof buffers[turn];
+    turn ^= 1;
+    char* start = format_int64(values[i], end);
+    return std::string_view(start, static_cast<std::size_t>(end - start));
+  };
+  fill_distinct(out, values.size(), text, [&](std::size_t i) {
+    return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
   });
 }
 
 void fill_strings(SEXP out, const StringValues& values) {
   const char* bytes = values.bytes().data();
   const std::uint64_t* offsets = values.offsets().data();
-  std::size_t count = values.size();
-  auto cache = std::make_unique<CharsxpCache>();
-  safe_r_call([&] {
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint64_t begin = offsets[i];
-      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                     cache->make(bytes + begin, offsets[i + 1] - begin));
-    }
-  });
+  auto text = [&](std::size_t i) {
+    return std::string_view(bytes + offsets[i], offsets[i + 1] - offsets[i]);
+  };
+  fill_distinct(out, values.size(), text,
+                [&](std::size_t i) { return DistinctTexts::text_key(text(i)); });
 }
 
 // Makes the R strings of a character values vector allocated earlier.
@@ -147,6 +209,41 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values) {
   return list;
 }
 
+double spread_of(const ComponentValues& values) {
+  if (const auto* numbers = std::get_if<Int64Values>(&values)) {
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    return r_bucket_spread(numbers->size(), [&](std::size_t i) {
+      char* start = format_int64((*numbers)[i], end);
+      return std::string_view(start, static_cast<std::size_t>(end - start));
+    });
+  }
+  const auto& strings = std::get<StringValues>(values);
+  return r_bucket_spread(strings.size(), [&](std::size_t i) { return strings[i]; });
+}
+
+// The character components in their order, save that those whose values
+// crowd into few of R's buckets come last. Only crowding moves a column:
+// any other change of order shifts when R collects and, with it, how much
+// each collection has to mark. Distinct values spread evenly take about
+// 0.63 of the buckets; repeats take fewer, crowding fewer still.
+constexpr double kCrowded = 0.5;
+
+std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
+  std::vector<std::pair<double, std::size_t>> keyed;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    LogicalType type = components[i].logical_type();
+    if (type == LogicalType::Int64 || type == LogicalType::String) {
+      keyed.emplace_back(spread_of(components[i].values), i);
+    }
+  }
+  std::stable_partition(keyed.begin(), keyed.end(),
+                        [](const auto& entry) { return entry.first >= kCrowded; });
+  std::vector<std::size_t> order;
+  for (const auto& entry : keyed) order.push_back(entry.second);
+  return order;
+}
+
 }  // namespace
 
 Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
@@ -159,12 +256,17 @@ Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   lists.reserve(components.size());
   for (std::size_t i = 0; i < components.size(); ++i) {
     lists.push_back(component_skeleton(components[i], values[i]));
+    // Numbers and flags are in R now; only texts are still to come.
+    LogicalType type = components[i].logical_type();
+    if (type != LogicalType::Int64 && type != LogicalType::String) {
+      components[i] = LogicalComponent();
+    }
   }
   RObject result = make_list(lists);
   lists.clear();
-  // Each component's own memory goes as soon as R holds its values, so the
-  // decoded data and its R form are not both held in full.
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  // So do those with texts, each once its strings are made: the decoded
+  // data and its R form are never both held in full.
+  for (std::size_t i : fill_order(components)) {
     fill_texts(values[i], components[i].values);
     components[i] = LogicalComponent();
   }

@@ -1,0 +1,93 @@
+#include "components/distinct_texts.hpp"
+
+#include <cstring>
+
+namespace vellumkite::r {
+
+namespace detail {
+
+// FNV-1a over 8-byte words, then a final mix: cheap for short texts.
+std::uint64_t mix_hash(const char* bytes, std::size_t length) {
+  std::uint64_t hash = 0xcbf29ce484222325ull ^ length;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    hash = (hash ^ word) * 0x100000001b3ull;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes + i, length - i);
+  hash = (hash ^ tail) * 0x100000001b3ull;
+  hash ^= hash >> 29;
+  hash *= 0xbf58476d1ce4e5b9ull;
+  return hash ^ (hash >> 32);
+}
+
+std::uint64_t mix_bits(std::uint64_t bits) {
+  bits ^= bits >> 31;
+  bits *= 0x7fb5d329728ea185ull;
+  bits ^= bits >> 27;
+  bits *= 0x81dadef4bc2dd44dull;
+  return bits ^ (bits >> 33);
+}
+
+// djb2 over the bytes taken as signed chars, as R's string table does; only
+// the order of our calls depends on it, never a result.
+std::uint32_t r_string_hash(const char* bytes, std::size_t length) {
+  std::uint32_t hash = 5381;
+  for (std::size_t i = 0; i < length; ++i) {
+    hash = hash * 33 +
+           static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(bytes[i])));
+  }
+  return hash;
+}
+
+// At most half full, so that probes stay short.
+std::size_t table_size_for(std::size_t rows) {
+  std::size_t size = 16;
+  while (size < 2 * rows) size *= 2;
+  return size;
+}
+
+}  // namespace detail
+
+DistinctTexts::Key DistinctTexts::text_key(std::string_view value) {
+  if (value.size() < 8) {
+    // Up to seven bytes and the length fit in the key itself.
+    std::uint64_t bits = static_cast<std::uint64_t>(value.size()) << 56;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(value[i])) << (8 * i);
+    }
+    return Key{bits, true};
+  }
+  return Key{detail::mix_hash(value.data(), value.size()), false};
+}
+
+std::vector<std::uint32_t> DistinctTexts::take_bucket_order() {
+  std::size_t count = size();
+  // R's table has a power-of-two number of buckets, enough for what it
+  // holds; sorting on a few more low bits than our own count needs keeps
+  // the walk forward for any table up to four times larger.
+  unsigned bits = 16;
+  while (bits < 30 && (std::size_t{1} << (bits - 2)) < count) ++bits;
+  unsigned low_bits = bits / 2;
+  unsigned high_bits = bits - low_bits;
+  std::vector<std::uint32_t> order(count);
+  std::vector<std::uint32_t> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  // Two passes of a stable counting sort, low half then high half.
+  for (unsigned pass = 0; pass < 2; ++pass) {
+    unsigned shift = pass == 0 ? 0 : low_bits;
+    unsigned width = pass == 0 ? low_bits : high_bits;
+    std::uint32_t digit_mask = (std::uint32_t{1} << width) - 1;
+    std::vector<std::size_t> starts((std::size_t{1} << width) + 1, 0);
+    for (std::uint32_t d : order) ++starts[((r_hash_[d] >> shift) & digit_mask) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    for (std::uint32_t d : order) sorted[starts[(r_hash_[d] >> shift) & digit_mask]++] = d;
+    order.swap(sorted);
+  }
+  r_hash_ = std::vector<std::uint32_t>();
+  return order;
+}
+
+}  // namespace vellumkite::r

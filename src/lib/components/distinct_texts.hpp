@@ -1,0 +1,173 @@
+// The distinct texts of one character column, found once in C++ so that R
+// makes each of them once: a repeated value then costs no lookup in R's
+// global string table, whose buckets and chains are cold cache lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vellumkite::r {
+
+class DistinctTexts {
+ public:
+  // `text(i)` gives the text of row i, for fewer than kNone rows; rows with
+  // empty text are left out (R has one blank string) and keep kNone.
+  // `key(i)` gives a Key of row i's value. A column whose first rows hardly
+  // repeat is taken as all distinct, without a table: looking its values up
+  // would cost more than R's own lookups it saves.
+  template <typename TextOf, typename KeyOf>
+  DistinctTexts(std::size_t rows, TextOf text, KeyOf key);
+
+  // Equal values have equal keys. An exact key is the value itself (a
+  // number, or a short text's bytes), so a probe never reads the text.
+  struct Key {
+    std::uint64_t bits;
+    bool exact;
+  };
+  static Key text_key(std::string_view value);
+
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  std::size_t size() const { return first_row_.size(); }
+  // False when every row counts as its own value (then of_rows() is empty).
+  bool deduplicated() const { return deduplicated_; }
+  // The distinct value of each row, kNone for the empty text.
+  const std::vector<std::uint32_t>& of_rows() const { return of_row_; }
+  // A row that holds distinct value d.
+  std::size_t first_row(std::uint32_t d) const { return first_row_[d]; }
+  // The distinct values in the order of the bucket R's string table puts
+  // them in: R then walks its bucket array forward instead of at random,
+  // and its collector's sweep over that table meets the strings in the
+  // order they were allocated.
+  // Gives up the hashes it sorts on.
+  std::vector<std::uint32_t> take_bucket_order();
+
+ private:
+  std::vector<std::uint32_t> of_row_;
+  std::vector<std::uint32_t> first_row_;
+  std::vector<std::uint32_t> r_hash_;  // R's hash of each distinct value
+  bool deduplicated_ = true;
+
+  template <typename TextOf, typename KeyOf>
+  std::size_t count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep);
+};
+
+// How evenly R's string table spreads the first values of a column, from 0
+// to 1. R grows its table only once most buckets are taken, so a column
+// whose values crowd into few buckets (long decimal numbers do) builds long
+// chains if it comes first; made after well-spread ones, it finds a table
+// already grown.
+template <typename TextOf>
+double r_bucket_spread(std::size_t rows, TextOf text);
+
+namespace detail {
+
+std::uint64_t mix_hash(const char* bytes, std::size_t length);
+std::uint64_t mix_bits(std::uint64_t bits);
+// The hash R's string table files a text under.
+std::uint32_t r_string_hash(const char* bytes, std::size_t length);
+std::size_t table_size_for(std::size_t rows);
+
+}  // namespace detail
+
+template <typename TextOf>
+double r_bucket_spread(std::size_t rows, TextOf text) {
+  constexpr std::size_t kBuckets = 65536;
+  std::size_t sample = rows < kBuckets ? rows : kBuckets;
+  if (sample == 0) return 1.0;
+  std::vector<std::uint8_t> taken(kBuckets, 0);
+  std::size_t distinct_buckets = 0;
+  for (std::size_t row = 0; row < sample; ++row) {
+    std::string_view value = text(row);
+    std::uint32_t bucket = detail::r_string_hash(value.data(), value.size()) & (kBuckets - 1);
+    distinct_buckets += taken[bucket] == 0;
+    taken[bucket] = 1;
+  }
+  return static_cast<double>(distinct_buckets) / static_cast<double>(sample);
+}
+
+template <typename TextOf, typename KeyOf>
+DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key) {
+  constexpr std::size_t kProbeRows = 65536;
+  bool all_distinct = false;
+  if (rows > 4 * kProbeRows) {
+    std::size_t probe_distinct = count_distinct(kProbeRows, text, key, false);
+    all_distinct = probe_distinct > kProbeRows / 20 * 19;
+  }
+  if (all_distinct) {
+    deduplicated_ = false;
+    first_row_.reserve(rows);
+    r_hash_.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+      std::string_view value = text(row);
+      if (value.empty()) continue;
+      first_row_.push_back(static_cast<std::uint32_t>(row));
+      r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
+    }
+    return;
+  }
+  count_distinct(rows, text, key, true);
+}
+
+// The number of distinct nonempty texts among the first `rows`; `keep` also
+// records them.
+template <typename TextOf, typename KeyOf>
+std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep) {
+  // Open addressing over distinct indices; each slot holds its value's key,
+  // so that most probes settle without reading a text.
+  struct Slot {
+    std::uint64_t bits = 0;
+    std::uint32_t value = kNone;
+    std::uint32_t exact = 0;
+  };
+  // Sized by the values found, not the rows: a column of few values keeps
+  // a small table, which stays in cache.
+  std::vector<Slot> table(detail::table_size_for(rows < 1024 ? rows : 1024));
+  std::vector<std::uint32_t> probe_rows;
+  std::vector<std::uint32_t>& firsts = keep ? first_row_ : probe_rows;
+  std::size_t mask = table.size() - 1;
+  auto grow = [&] {
+    std::vector<Slot> larger(table.size() * 2);
+    std::size_t larger_mask = larger.size() - 1;
+    for (const Slot& slot : table) {
+      if (slot.value == kNone) continue;
+      std::size_t at = static_cast<std::size_t>(detail::mix_bits(slot.bits)) & larger_mask;
+      while (larger[at].value != kNone) at = (at + 1) & larger_mask;
+      larger[at] = slot;
+    }
+    table.swap(larger);
+    mask = larger_mask;
+  };
+  if (keep) of_row_.assign(rows, kNone);
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::string_view value = text(row);
+    if (value.empty()) continue;
+    Key row_key = key(row);
+    std::uint32_t exact = row_key.exact ? 1 : 0;
+    std::size_t slot = static_cast<std::size_t>(detail::mix_bits(row_key.bits)) & mask;
+    std::uint32_t held;
+    while (true) {
+      const Slot& probe = table[slot];
+      held = probe.value;
+      if (held == kNone) {
+        held = static_cast<std::uint32_t>(firsts.size());
+        table[slot] = Slot{row_key.bits, held, exact};
+        firsts.push_back(static_cast<std::uint32_t>(row));
+        if (keep) r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
+        if (2 * firsts.size() > table.size()) grow();
+        break;
+      }
+      if (probe.bits == row_key.bits && probe.exact == exact &&
+          (exact != 0 || text(firsts[held]) == value)) {
+        break;
+      }
+      slot = (slot + 1) & mask;
+    }
+    if (keep) of_row_[row] = held;
+  }
+  return firsts.size();
+}
+
+}  // namespace vellumkite::r
