@@ -42,3 +42,37 @@ test_that("character values come back row for row whatever their repetition", {
                      label = name)
   }
 })
+
+test_that("columns come back in their declared order whichever is made first", {
+  # Declared: a column of long distinct numbers (made last), distinct texts,
+  # then a column of few values (made first); two columns have missing
+  # values in different rows.
+  set.seed(5)
+  rows <- 200000L
+  ids <- sprintf("%.0f", seq(1e15, by = 104729, length.out = rows))
+  texts <- sprintf("t%06d", sample.int(rows))
+  few <- sample(c("x", "y", "NA"), rows, TRUE)
+  texts[c(3, 70000)] <- "NA"
+  options <- csv_recipe(columns = list(column("id", "int64"), column("text", "string"),
+                                       column("few", "string")),
+                        missing_values = "NA")
+  text <- paste0("id,text,few\n", paste0(ids, ",", texts, ",", few, "\n", collapse = ""))
+  value <- expect_envelope_value(decode_text(text, options))
+  components <- value$components
+  expect_identical(vapply(components, `[[`, "", "name"), c("id", "text", "few"))
+  expect_identical(components[[1]]$values, ids)
+  expect_identical(components[[2]]$valid, texts != "NA")
+  expect_identical(components[[2]]$values, ifelse(texts == "NA", "", texts))
+  expect_identical(components[[3]]$valid, few != "NA")
+  expect_identical(components[[3]]$values, ifelse(few == "NA", "", few))
+  expect_identical(components[[1]]$valid, rep(TRUE, rows))
+
+  # Equal validity flags may be one R vector; changing one component's
+  # copy must leave the others as they were.
+  two <- expect_envelope_value(decode_text("x,y\n1,a\n2,b\n", csv_recipe()))$components
+  changed <- two
+  changed[[1]]$valid[1] <- FALSE
+  expect_identical(two[[1]]$valid, c(TRUE, TRUE))
+  expect_identical(two[[2]]$valid, c(TRUE, TRUE))
+  expect_identical(changed[[2]]$valid, c(TRUE, TRUE))
+})

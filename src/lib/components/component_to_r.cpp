@@ -172,9 +172,54 @@ Status check_representable(const LogicalComponent& component) {
   return Status();
 }
 
+// Components with the same validity flags share one R vector: a decode in
+// which every value is present then holds one vector of flags, not one per
+// column. R counts the references, so a caller who changes one copies it
+// first, as with any shared R value.
+class ValidityVectors {
+ public:
+  RObject of(const ValidityFlags& flags) {
+    const std::uint64_t hash = hash_of(flags);
+    for (const Made& made : made_) {
+      if (made.hash == hash && same_flags(made.vector, flags)) return made.vector;
+    }
+    made_.push_back(Made{hash, make_logicals(flags)});
+    return made_.back().vector;
+  }
+
+ private:
+  struct Made {
+    std::uint64_t hash;
+    RObject vector;
+  };
+
+  static std::uint64_t hash_of(const ValidityFlags& flags) {
+    std::uint64_t hash = flags.size();
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= flags.size(); i += 8) {
+      std::memcpy(&word, flags.data() + i, sizeof word);
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    }
+    for (; i < flags.size(); ++i) hash = (hash ^ flags[i]) * 0x9E3779B97F4A7C15ULL;
+    return hash;
+  }
+
+  static bool same_flags(SEXP vector, const ValidityFlags& flags) {
+    if (static_cast<std::size_t>(XLENGTH(vector)) != flags.size()) return false;
+    const int* held = LOGICAL_RO(vector);
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      if (held[i] != (flags[i] ? 1 : 0)) return false;
+    }
+    return true;
+  }
+
+  std::vector<Made> made_;
+};
+
 // The list with every vector allocated; the R strings of character values
 // are made later by fill_texts.
-RObject component_skeleton(const LogicalComponent& component, RObject& values) {
+RObject component_skeleton(const LogicalComponent& component, RObject& values,
+                           ValidityVectors& validity) {
   values = values_of(component.values);
   std::vector<RObject> elements = {
       make_character_scalar(component.name),
@@ -184,14 +229,14 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values) {
   switch (component.kind) {
     case ComponentKind::Vector:
       elements.push_back(values);
-      elements.push_back(make_logicals(component.valid));
+      elements.push_back(validity.of(component.valid));
       names.insert(names.end(), {"values", "valid"});
       break;
     case ComponentKind::DenseMatrix:
       elements.push_back(make_double_scalar(static_cast<double>(component.rows)));
       elements.push_back(make_double_scalar(static_cast<double>(component.columns)));
       elements.push_back(values);
-      elements.push_back(make_logicals(component.valid));
+      elements.push_back(validity.of(component.valid));
       names.insert(names.end(), {"rows", "columns", "values", "valid"});
       break;
     case ComponentKind::SparseMatrix:
@@ -209,38 +254,45 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values) {
   return list;
 }
 
-double spread_of(const ComponentValues& values) {
+ColumnSample sample_of(const ComponentValues& values) {
   if (const auto* numbers = std::get_if<Int64Values>(&values)) {
     char buffer[24];
     char* end = buffer + sizeof buffer;
-    return r_bucket_spread(numbers->size(), [&](std::size_t i) {
+    return sample_column(numbers->size(), [&](std::size_t i) {
       char* start = format_int64((*numbers)[i], end);
       return std::string_view(start, static_cast<std::size_t>(end - start));
     });
   }
   const auto& strings = std::get<StringValues>(values);
-  return r_bucket_spread(strings.size(), [&](std::size_t i) { return strings[i]; });
+  return sample_column(strings.size(), [&](std::size_t i) { return strings[i]; });
 }
 
-// The character components in their order, save that those whose values
-// crowd into few of R's buckets come last. Only crowding moves a column:
-// any other change of order shifts when R collects and, with it, how much
-// each collection has to mark. Distinct values spread evenly take about
-// 0.63 of the buckets; repeats take fewer, crowding fewer still.
-constexpr double kCrowded = 0.5;
+// The order in which the character components are made.
+// - Columns of few values come first: they add hardly any R strings and
+//   free their decoded data, which the columns of many values would
+//   otherwise hold on top of their own strings at the decode's peak.
+// - Columns whose values crowd into few of R's buckets come last.
+// - Otherwise the components' own order: any other change shifts when R
+//   collects and, with it, how much each collection has to mark.
+constexpr double kFewValues = 0.05;
+constexpr double kCrowded = 0.79;
 
 std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
-  std::vector<std::pair<double, std::size_t>> keyed;
+  enum Rank { kFew = 0, kSpread = 1, kCrowding = 2 };
+  std::vector<std::pair<Rank, std::size_t>> ranked;
   for (std::size_t i = 0; i < components.size(); ++i) {
     LogicalType type = components[i].logical_type();
-    if (type == LogicalType::Int64 || type == LogicalType::String) {
-      keyed.emplace_back(spread_of(components[i].values), i);
-    }
+    if (type != LogicalType::Int64 && type != LogicalType::String) continue;
+    const ColumnSample sample = sample_of(components[i].values);
+    const Rank rank = sample.distinct_share <= kFewValues ? kFew
+                      : sample.evenness < kCrowded        ? kCrowding
+                                                          : kSpread;
+    ranked.emplace_back(rank, i);
   }
-  std::stable_partition(keyed.begin(), keyed.end(),
-                        [](const auto& entry) { return entry.first >= kCrowded; });
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::size_t> order;
-  for (const auto& entry : keyed) order.push_back(entry.second);
+  for (const auto& entry : ranked) order.push_back(entry.second);
   return order;
 }
 
@@ -254,12 +306,15 @@ Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   std::vector<RObject> lists;
   std::vector<RObject> values(components.size());
   lists.reserve(components.size());
+  ValidityVectors validity;
   for (std::size_t i = 0; i < components.size(); ++i) {
-    lists.push_back(component_skeleton(components[i], values[i]));
+    lists.push_back(component_skeleton(components[i], values[i], validity));
     // Numbers and flags are in R now; only texts are still to come.
     LogicalType type = components[i].logical_type();
     if (type != LogicalType::Int64 && type != LogicalType::String) {
       components[i] = LogicalComponent();
+    } else {
+      components[i].valid = ValidityFlags();
     }
   }
   RObject result = make_list(lists);
