@@ -50,8 +50,15 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
 // holds it. The R calls run whole inside protected calls and touch only
 // plain data, so a jump out of R leaves nothing to destroy; every string
 // made is stored in `out` (kept alive by its RObject) before the next one is.
-template <typename TextOf, typename KeyOf>
-void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
+//
+// In bucket order the rows are far apart, so what making row r's string
+// reads is fetched ahead, in two stages: `fetch_far(r)` may only prefetch
+// addresses it can compute without reading the column (a load there would
+// wait for memory), and `fetch_near(r)`, called later for the same row, may
+// read what fetch_far fetched.
+template <typename TextOf, typename KeyOf, typename FetchFar, typename FetchNear>
+void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar fetch_far,
+                   FetchNear fetch_near) {
   if (rows >= DistinctTexts::kNone) {
     // Beyond 32-bit value numbers: row by row.
     safe_r_call([&] {
@@ -74,11 +81,11 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key) {
   safe_r_call([&] {
     const SEXP* slots = STRING_PTR_RO(out);
     for (std::size_t k = 0; k < order_rows.size(); ++k) {
-      // In bucket order the rows are far apart: fetch ahead the text that
-      // R will hash and the slot that SET_STRING_ELT will read.
+      // The text that R will hash, and the slot that SET_STRING_ELT reads.
+      if (k + 2 * kAhead < order_rows.size()) fetch_far(order_rows[k + 2 * kAhead]);
       if (k + kAhead < order_rows.size()) {
         std::size_t ahead = order_rows[k + kAhead];
-        __builtin_prefetch(text(ahead).data());
+        fetch_near(ahead);
         __builtin_prefetch(slots + ahead, 1);
       }
       std::size_t row = order_rows[k];
@@ -121,9 +128,12 @@ void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
     char* start = format_int64(values[i], end);
     return std::string_view(start, static_cast<std::size_t>(end - start));
   };
-  fill_distinct(out, values.size(), text, [&](std::size_t i) {
-    return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
-  });
+  fill_distinct(
+      out, values.size(), text,
+      [&](std::size_t i) {
+        return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
+      },
+      [&](std::size_t i) { __builtin_prefetch(values.data() + i); }, [](std::size_t) {});
 }
 
 void fill_strings(SEXP out, const StringValues& values) {
@@ -132,8 +142,10 @@ void fill_strings(SEXP out, const StringValues& values) {
   auto text = [&](std::size_t i) {
     return std::string_view(bytes + offsets[i], offsets[i + 1] - offsets[i]);
   };
-  fill_distinct(out, values.size(), text,
-                [&](std::size_t i) { return DistinctTexts::text_key(text(i)); });
+  fill_distinct(
+      out, values.size(), text, [&](std::size_t i) { return DistinctTexts::text_key(text(i)); },
+      [&](std::size_t i) { __builtin_prefetch(offsets + i); },
+      [&](std::size_t i) { __builtin_prefetch(bytes + offsets[i]); });
 }
 
 // Makes the R strings of a character values vector allocated earlier.
