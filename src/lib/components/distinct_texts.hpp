@@ -161,10 +161,22 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
     mask = larger_mask;
   };
   if (keep) of_row_.assign(rows, kNone);
+  // A large table is a cache miss per probe: each row's key is taken a few
+  // rows ahead and its slot fetched then.
+  constexpr std::size_t kAhead = 8;
+  Key keys_ahead[kAhead];
+  auto fetch = [&](std::size_t row) {
+    const Key row_key = key(row);
+    keys_ahead[row % kAhead] = row_key;
+    __builtin_prefetch(table.data() +
+                       (static_cast<std::size_t>(detail::mix_bits(row_key.bits)) & mask));
+  };
+  for (std::size_t row = 0; row < rows && row < kAhead; ++row) fetch(row);
   for (std::size_t row = 0; row < rows; ++row) {
+    const Key row_key = keys_ahead[row % kAhead];
+    if (row + kAhead < rows) fetch(row + kAhead);
     std::string_view value = text(row);
     if (value.empty()) continue;
-    Key row_key = key(row);
     std::uint32_t exact = row_key.exact ? 1 : 0;
     std::size_t slot = static_cast<std::size_t>(detail::mix_bits(row_key.bits)) & mask;
     std::uint32_t held;
