@@ -1,9 +1,11 @@
-// Decodes the shared benchmark files the way vk_decode does, through
-// open_artifact: csv_main.csv as it is, gzipped and bzipped, from the folder
-// in VK_BENCH_DIR (default build/bench-data, where make bench writes it). Rates count decompressed
-// bytes. Each run reports the peak resident memory of the process while it ran, which should be
-// about the same for all three files: only the decoded values may grow it. The gzip runs are also
-// timed against `gzip -dc` on the same file, as a ratio of medians.
+// Decodes the benchmark files the way vk_decode does, through open_artifact:
+// csv_main.csv as it is, gzipped and bzipped, and the short-text csv_small.csv
+// as it is and gzipped, from the folder in VK_BENCH_DIR (default
+// build/bench-data, where make bench writes them). Rates count decompressed
+// bytes. Each run reports the peak resident memory of the process while it
+// ran, which should be about the same for every compression of a file: only
+// the decoded values may grow it. The gzip runs are also timed against
+// `gzip -dc` on the same file, as a ratio of medians.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,30 +15,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_csv_recipes.hpp"
 #include "gzip/raw_inflater.hpp"
-#include "main_csv_recipe.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string bench_path(const char* suffix) {
+// A benchmark file: its plain name and its recipe.
+struct BenchFile {
+  const char* name;
+  const vellumkite::DelimitedTextRecipe& (*recipe)();
+};
+
+const BenchFile kMainCsv{"csv_main.csv", vellumkite::bench::main_csv_recipe};
+const BenchFile kSmallCsv{"csv_small.csv", vellumkite::bench::small_csv_recipe};
+
+std::string bench_path(const BenchFile& file, const char* suffix) {
   const char* dir = std::getenv("VK_BENCH_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : "build/bench-data") + "/csv_main.csv" +
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "build/bench-data") + "/" + file.name +
          suffix;
 }
 
-// All three files hold the same text, so the plain file's size is the
-// decompressed size of each; 0 when it is missing.
-std::int64_t decompressed_size() {
+// Every compression of a file holds the same text, so the plain file's size
+// is the decompressed size of each; 0 when it is missing.
+std::int64_t decompressed_size(const BenchFile& file) {
   struct stat status;
-  return stat(bench_path("").c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
+  return stat(bench_path(file, "").c_str(), &status) == 0
+             ? static_cast<std::int64_t>(status.st_size)
+             : 0;
 }
 
 // A /proc/self/status field in kB, or -1 where there is none.
@@ -76,31 +90,31 @@ double median(std::vector<double> samples) {
   return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-// Median seconds of `gzip -dc` on the gzip file, measured once per process
-// over five runs; 0 when the command fails.
-double gzip_command_seconds() {
-  static const double seconds = [] {
-    const std::string command = "gzip -dc '" + bench_path(".gz") + "' > /dev/null";
-    std::vector<double> samples;
-    for (int run = 0; run < 5; ++run) {
-      const Clock::time_point start = Clock::now();
-      if (std::system(command.c_str()) != 0) return 0.0;
-      samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return median(samples);
-  }();
-  return seconds;
+// Median seconds of `gzip -dc` on a file's gzip form, measured once per
+// process over five runs; 0 when the command fails.
+double gzip_command_seconds(const BenchFile& file) {
+  static std::map<std::string, double> measured;
+  auto found = measured.find(file.name);
+  if (found != measured.end()) return found->second;
+  const std::string command = "gzip -dc '" + bench_path(file, ".gz") + "' > /dev/null";
+  std::vector<double> samples;
+  for (int run = 0; run < 5; ++run) {
+    const Clock::time_point start = Clock::now();
+    if (std::system(command.c_str()) != 0) return measured[file.name] = 0.0;
+    samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return measured[file.name] = median(samples);
 }
 
 // Runs `work` (which returns false after calling SkipWithError) once per
 // iteration, each after `idle` untimed, and sets the counters shared by
 // every benchmark here.
 template <typename Work>
-void run_timed(benchmark::State& state, const char* compression, Work work,
+void run_timed(benchmark::State& state, const BenchFile& file, const char* compression, Work work,
                std::chrono::seconds idle = std::chrono::seconds(0)) {
-  const std::int64_t size = decompressed_size();
+  const std::int64_t size = decompressed_size(file);
   if (size == 0) {
-    state.SkipWithError(("cannot find " + bench_path("")).c_str());
+    state.SkipWithError(("cannot find " + bench_path(file, "")).c_str());
     return;
   }
   const bool peak_resets = reset_peak_memory();
@@ -122,18 +136,19 @@ void run_timed(benchmark::State& state, const char* compression, Work work,
   state.counters["peak_MB"] = peak_memory_mb();
   // Only meaningful where the peak was reset for this run.
   if (peak_resets) state.counters["peak_growth_MB"] = peak_memory_mb() - start_mb;
-  if (std::string(compression) == "gzip" && gzip_command_seconds() > 0) {
-    state.counters["gzip_dc_ms"] = gzip_command_seconds() * 1e3;
-    state.counters["vs_gzip_dc"] = median(seconds) / gzip_command_seconds();
+  if (std::string(compression) == "gzip" && gzip_command_seconds(file) > 0) {
+    state.counters["gzip_dc_ms"] = gzip_command_seconds(file) * 1e3;
+    state.counters["vs_gzip_dc"] = median(seconds) / gzip_command_seconds(file);
   }
 }
 
 // The opened file, or nullopt after skipping the benchmark.
 std::optional<vellumkite::ArtifactStream> open_or_skip(benchmark::State& state,
+                                                       const BenchFile& file,
                                                        const char* compression,
                                                        const char* suffix) {
   vellumkite::Result<vellumkite::ArtifactStream> stream =
-      vellumkite::open_artifact(bench_path(suffix), compression);
+      vellumkite::open_artifact(bench_path(file, suffix), compression);
   if (!stream.ok()) {
     state.SkipWithError(stream.failure().message.c_str());
     return std::nullopt;
@@ -145,11 +160,11 @@ enum class RecipeVersion { kOne, kThree };
 
 // The whole decode: decompression, record checks and typing. Version 3 reads
 // the same file as a header and data, with no preamble.
-bool decode_once(benchmark::State& state, const char* compression, const char* suffix,
-                 RecipeVersion version = RecipeVersion::kOne) {
-  std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
+bool decode_once(benchmark::State& state, const BenchFile& file, const char* compression,
+                 const char* suffix, RecipeVersion version = RecipeVersion::kOne) {
+  std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, file, compression, suffix);
   if (!stream) return false;
-  const vellumkite::DelimitedTextRecipe& recipe = vellumkite::bench::main_csv_recipe();
+  const vellumkite::DelimitedTextRecipe& recipe = file.recipe();
   auto decoded = version == RecipeVersion::kOne
                      ? vellumkite::decode_delimited_text(std::move(*stream), recipe, {})
                      : vellumkite::decode_delimited_text_v3(std::move(*stream), recipe, 0, true);
@@ -162,12 +177,19 @@ bool decode_once(benchmark::State& state, const char* compression, const char* s
 }
 
 void BM_DecodeArtifact(benchmark::State& state, const char* compression, const char* suffix) {
-  run_timed(state, compression, [&] { return decode_once(state, compression, suffix); });
+  run_timed(state, kMainCsv, compression,
+            [&] { return decode_once(state, kMainCsv, compression, suffix); });
 }
 
 void BM_DecodeArtifactV3(benchmark::State& state, const char* compression, const char* suffix) {
-  run_timed(state, compression,
-            [&] { return decode_once(state, compression, suffix, RecipeVersion::kThree); });
+  run_timed(state, kMainCsv, compression, [&] {
+    return decode_once(state, kMainCsv, compression, suffix, RecipeVersion::kThree);
+  });
+}
+
+void BM_DecodeSmallTexts(benchmark::State& state, const char* compression, const char* suffix) {
+  run_timed(state, kSmallCsv, compression,
+            [&] { return decode_once(state, kSmallCsv, compression, suffix); });
 }
 
 // Back to back, each decode reuses the memory the last one freed. A decode
@@ -179,14 +201,15 @@ void BM_DecodeArtifactV3(benchmark::State& state, const char* compression, const
 void BM_DecodeArtifactAfterIdle(benchmark::State& state, const char* compression,
                                 const char* suffix) {
   run_timed(
-      state, compression, [&] { return decode_once(state, compression, suffix); },
-      std::chrono::seconds(3));
+      state, kMainCsv, compression,
+      [&] { return decode_once(state, kMainCsv, compression, suffix); }, std::chrono::seconds(3));
 }
 
 // Only the stream: what decompression costs before any record is read.
 void BM_ReadArtifact(benchmark::State& state, const char* compression, const char* suffix) {
-  run_timed(state, compression, [&] {
-    std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, compression, suffix);
+  run_timed(state, kMainCsv, compression, [&] {
+    std::optional<vellumkite::ArtifactStream> stream =
+        open_or_skip(state, kMainCsv, compression, suffix);
     if (!stream) return false;
     for (;;) {
       vellumkite::Result<std::string_view> bytes = stream->peek();
@@ -219,6 +242,14 @@ BENCHMARK_CAPTURE(BM_DecodeArtifactV3, none, "none", "")
     ->UseRealTime()
     ->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeArtifactV3, gzip, "gzip", ".gz")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeSmallTexts, none, "none", "")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeSmallTexts, gzip, "gzip", ".gz")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);

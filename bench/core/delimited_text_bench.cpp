@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "main_csv_recipe.hpp"
+#include "bench_csv_recipes.hpp"
 #include "text_source.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 
