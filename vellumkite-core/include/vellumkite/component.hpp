@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "vellumkite/text_bytes.hpp"
+
 namespace vellumkite {
 
 // Declaration order is significant: it is the order of the canonical codes.
@@ -23,7 +25,7 @@ using Int64Values = std::vector<std::int64_t>;
 using IndexValues = std::vector<std::uint64_t>;
 
 // String values live in one byte buffer with an offset table, so a decoder
-// appends a field with one memcpy and the R conversion walks contiguous
+// appends a field with one short copy and the R conversion walks contiguous
 // memory; there is no heap string per value.
 class StringValues {
  public:
@@ -43,15 +45,16 @@ class StringValues {
     bytes_.reserve(bytes);
   }
   // All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
-  const std::string& bytes() const { return bytes_; }
+  std::string_view bytes() const { return bytes_.view(); }
+  std::size_t byte_capacity() const { return bytes_.capacity(); }
   const IndexValues& offsets() const { return offsets_; }
 
   friend bool operator==(const StringValues& a, const StringValues& b) {
-    return a.offsets_ == b.offsets_ && a.bytes_ == b.bytes_;
+    return a.offsets_ == b.offsets_ && a.bytes() == b.bytes();
   }
 
  private:
-  std::string bytes_;
+  TextBytes bytes_;
   IndexValues offsets_;
 };
 

@@ -165,9 +165,9 @@ void RecordTyper::reserve_ahead() {
       const std::size_t bytes = strings->bytes().size();
       const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
       if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
-          strings->bytes().capacity() - bytes < bytes_ahead) {
+          strings->byte_capacity() - bytes < bytes_ahead) {
         strings->reserve(kGrowth * strings->offsets().capacity() + kRowsPerPoll,
-                         kGrowth * strings->bytes().capacity() + bytes_ahead);
+                         kGrowth * strings->byte_capacity() + bytes_ahead);
       }
     } else {
       std::visit(

@@ -110,7 +110,7 @@ TEST(CollectEntityIds, GivesOneIdPerRowBorrowingTheText) {
   Result<std::vector<EntityId>> ids = collect_entity_ids(texts);
   ASSERT_TRUE(ids.ok());
   EXPECT_EQ(*ids, (std::vector<EntityId>{"007"sv, "7"sv, ""sv, "a long identifier text"sv}));
-  const std::string& bytes = std::get<StringValues>(texts.values).bytes();
+  const std::string_view bytes = std::get<StringValues>(texts.values).bytes();
   for (const EntityId& id : *ids) {
     const char* data = std::get<std::string_view>(id).data();
     EXPECT_TRUE(data >= bytes.data() && data <= bytes.data() + bytes.size());
