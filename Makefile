@@ -121,7 +121,7 @@ bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL)
 	  --png=$(CURDIR)/bench/r/results.png
 	$(RSCRIPT) bench/r/read_vs_fread.R $(VK_BENCH_DIR) 5
 
-bench: bench-setup $(BENCH_DATA)
+bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL)
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@set -e; for bench in $(BENCH_BUILD)/*_bench; do \
