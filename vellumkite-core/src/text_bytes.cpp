@@ -21,27 +21,29 @@ TextBytes& TextBytes::operator=(const TextBytes& other) {
 }
 
 TextBytes::TextBytes(TextBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
+    : data_(std::exchange(other.data_, no_bytes_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)) {}
 
 TextBytes& TextBytes::operator=(TextBytes&& other) noexcept {
   if (this != &other) {
-    std::free(data_);
-    data_ = std::exchange(other.data_, nullptr);
+    if (capacity_ > 0) std::free(data_);
+    data_ = std::exchange(other.data_, no_bytes_);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
   }
   return *this;
 }
 
-TextBytes::~TextBytes() { std::free(data_); }
+TextBytes::~TextBytes() {
+  if (capacity_ > 0) std::free(data_);
+}
 
 // realloc, because the C library moves a large block by remapping its pages
 // rather than copying them.
 void TextBytes::reserve(std::size_t bytes) {
   if (bytes <= capacity_) return;
-  void* grown = std::realloc(data_, bytes);
+  void* grown = capacity_ > 0 ? std::realloc(data_, bytes) : std::malloc(bytes);
   if (grown == nullptr) throw std::bad_alloc();
   data_ = static_cast<char*>(grown);
   capacity_ = bytes;

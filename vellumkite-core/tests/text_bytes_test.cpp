@@ -58,6 +58,23 @@ TEST(TextBytes, CopiesAndMovesKeepTheBytes) {
   EXPECT_EQ(empty_copy.view(), "");
 }
 
+// Callers copy from data() with a size of 0 (an empty text, a column of
+// none), which a null pointer would make undefined behaviour.
+TEST(TextBytes, DataIsNeverNull) {
+  TextBytes fresh;
+  TextBytes moved_from;
+  moved_from.append("abc", 3);
+  TextBytes taker(std::move(moved_from));
+  TextBytes assigned_from;
+  assigned_from.append("abc", 3);
+  taker = std::move(assigned_from);
+  for (const TextBytes* bytes : {&fresh, &moved_from, &assigned_from, &taker}) {
+    EXPECT_NE(bytes->data(), nullptr);
+  }
+  EXPECT_NE(StringValues().bytes().data(), nullptr);
+  EXPECT_NE(TextBytes(fresh).data(), nullptr);
+}
+
 TEST(TextBytes, StringValuesCompareTheirUsedBytesOnly) {
   StringValues a;
   StringValues b;

@@ -63,7 +63,12 @@ class TextBytes {
   // Out of line: growth is rare. At least doubles, so appends stay amortised.
   void grow_for(std::size_t length);
 
-  char* data_ = nullptr;
+  // Empty buffers point at a shared byte that is never written, so data() is
+  // never null: callers copy from it with a size of 0, which a null pointer
+  // would make undefined.
+  static inline char no_bytes_[1] = {0};
+
+  char* data_ = no_bytes_;  // owned when capacity_ > 0
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
