@@ -1,7 +1,8 @@
-// TextBytes: the growable byte store behind a string column. A decoder
-// appends millions of short texts to it, one per field, so an append is
-// inline: a capacity check and a copy sized for short texts, with no call
-// into the library for the few bytes of a typical field.
+// TextBytes: the growable byte store behind a string column (and behind a
+// record gathered across buffer refills). A decoder appends millions of
+// short texts to it, one per field, so an append is inline: a capacity check
+// and a copy sized for short texts, with no call into the library for the
+// few bytes of a typical field.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,8 @@ class TextBytes {
   }
   /// Makes room for `bytes` in all; never shrinks. Throws std::bad_alloc.
   void reserve(std::size_t bytes);
+  /// Empties the store and keeps its memory.
+  void clear() { size_ = 0; }
 
  private:
   // A copy of n bytes by two overlapping loads and stores of the widest
