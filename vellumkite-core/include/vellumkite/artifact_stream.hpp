@@ -45,9 +45,6 @@ class ArtifactStream {
   Result<std::string_view> peek();
   // Marks n of the peeked bytes as used (n at most the peeked size).
   void consume(std::size_t n);
-  // Appends to `out` up to and including the first `delimiter`, or up to the
-  // end of the stream; returns the number of bytes appended (0 at the end).
-  Result<std::size_t> read_until(std::uint8_t delimiter, std::string& out);
   // Closes the file and frees the decompressor; later reads see end of stream.
   void release();
 

@@ -63,23 +63,6 @@ Result<std::size_t> ArtifactStream::read(std::uint8_t* out, std::size_t n) {
   return taken;
 }
 
-Result<std::size_t> ArtifactStream::read_until(std::uint8_t delimiter, std::string& out) {
-  std::size_t appended = 0;
-  for (;;) {
-    Result<std::string_view> available = fill();
-    if (!available.ok()) return std::move(available).failure();
-    if (available->empty()) return appended;
-    const char* found =
-        static_cast<const char*>(std::memchr(available->data(), delimiter, available->size()));
-    std::size_t taken =
-        found ? static_cast<std::size_t>(found - available->data()) + 1 : available->size();
-    out.append(available->data(), taken);
-    consume(taken);
-    appended += taken;
-    if (found) return appended;
-  }
-}
-
 void ArtifactStream::release() {
   source_.reset();
   begin_ = end_ = 0;

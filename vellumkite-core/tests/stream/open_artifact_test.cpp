@@ -49,22 +49,24 @@ struct Outcome {
   Status status;
 };
 
-// Reads the whole stream line by line, as the record reader does.
+// Reads the whole stream through peek and consume, as the record reader does.
 Outcome read_through(ArtifactStream& stream) {
   Outcome outcome;
   for (;;) {
-    Result<std::size_t> got = stream.read_until('\n', outcome.data);
+    Result<std::string_view> got = stream.peek();
     if (!got.ok()) {
       outcome.status = got.failure();
       // A failed stream keeps failing the same way.
-      Result<std::size_t> again = stream.read_until('\n', outcome.data);
+      Result<std::string_view> again = stream.peek();
       EXPECT_FALSE(again.ok());
       if (!again.ok()) {
         EXPECT_EQ(again.failure().message, got.failure().message);
       }
       return outcome;
     }
-    if (*got == 0) return outcome;
+    if (got->empty()) return outcome;
+    outcome.data.append(got->data(), got->size());
+    stream.consume(got->size());
   }
 }
 
