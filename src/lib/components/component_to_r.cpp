@@ -206,14 +206,9 @@ class ValidityVectors {
   };
 
   static std::uint64_t hash_of(const ValidityFlags& flags) {
-    std::uint64_t hash = flags.size();
-    std::size_t i = 0;
-    for (std::uint64_t word; i + 8 <= flags.size(); i += 8) {
-      std::memcpy(&word, flags.data() + i, sizeof word);
-      hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-    }
-    for (; i < flags.size(); ++i) hash = (hash ^ flags[i]) * 0x9E3779B97F4A7C15ULL;
-    return hash;
+    // An empty vector may have no storage at all.
+    if (flags.empty()) return 0;
+    return detail::mix_hash(reinterpret_cast<const char*>(flags.data()), flags.size());
   }
 
   static bool same_flags(SEXP vector, const ValidityFlags& flags) {
