@@ -7,12 +7,32 @@
 
 # The condition for one failure. `category` is the envelope's category text
 # ("decode", "decoded-integrity", ...); `message` is kept as it is.
-vk_failure <- function(category, message, path = NULL, call = NULL) {
+vk_failure <- function(category, message, path = NULL, call = NULL, record = NULL,
+                       row = NULL, library_message = message) {
   class_name <- paste0("vellumkite_", gsub("-", "_", category, fixed = TRUE), "_error")
   structure(
     class = c(class_name, "vellumkite_error", "error", "condition"),
-    list(message = message, call = call, category = category, path = path)
+    list(message = message, call = call, category = category, path = path, record = record,
+         row = row, library_message = library_message)
   )
+}
+
+# A failure met while reading one artifact, raised with what it lacked: the
+# library's message, then its place when it was found ("at record 12, row
+# 11"), the artifact's name, and what shows the fault (the start of the
+# record, or which header field differs).
+raise_in_artifact <- function(category, library_message, artifact, call = NULL,
+                              record = NULL, row = NULL, shown = NULL) {
+  place <- ""
+  if (!is.null(record)) {
+    place <- sprintf(" at record %.0f", record)
+    if (!is.null(row)) place <- sprintf("%s, row %.0f", place, row)
+  }
+  message <- paste0(library_message, place, ", in ", artifact$label)
+  if (!is.null(shown)) message <- paste0(message, ": ", shown)
+  path <- if (isTRUE(artifact$temporary)) NULL else artifact$path
+  stop(vk_failure(category, message, path = path, call = call, record = record, row = row,
+                  library_message = library_message))
 }
 
 #' The value of an envelope, or its failure as an R error
@@ -87,4 +107,10 @@ vk_value <- function(envelope, path = NULL, call = sys.call(-1)) {
     stop(vk_failure(envelope$category, envelope$message, path, call))
   }
   envelope$value
+}
+
+# Text with its control bytes shown as escapes, for quoting a record or a
+# field in a message.
+escape_text <- function(text) {
+  encodeString(text)
 }

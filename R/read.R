@@ -2,7 +2,7 @@
 # recipe, decode with vk_decode(), raise a failure as a condition and convert
 # the components.
 
-# The compression of each path, from its file name unless given.
+# The compression of each path, from its first bytes unless given.
 compressions_for <- function(paths, compression) {
   if (!is.null(compression)) {
     if (!is.character(compression) || !length(compression) %in% c(1L, length(paths))) {
@@ -10,8 +10,7 @@ compressions_for <- function(paths, compression) {
     }
     return(rep_len(compression, length(paths)))
   }
-  ifelse(grepl("\\.gz$", paths, ignore.case = TRUE), "gzip",
-         ifelse(grepl("\\.bz2$", paths, ignore.case = TRUE), "bzip2", "none"))
+  vapply(paths, detect_compression, "", USE.NAMES = FALSE)
 }
 
 expand_paths <- function(paths) {
@@ -21,19 +20,66 @@ expand_paths <- function(paths) {
   path.expand(paths)
 }
 
+# The artifacts of a request, one per input, each with its compression: one
+# for all, one per input, or told from each artifact's first bytes.
+artifacts_for <- function(inputs, compression) {
+  if (!is.null(compression) &&
+      (!is.character(compression) || !length(compression) %in% c(1L, length(inputs)))) {
+    stop("compression must be a string, or one string per file", call. = FALSE)
+  }
+  compression <- if (is.null(compression)) list(NULL) else as.list(compression)
+  compression <- rep_len(compression, length(inputs))
+  artifacts <- list()
+  on.exit(release_artifacts(artifacts))
+  for (i in seq_along(inputs)) {
+    artifacts[[i]] <- artifact_input(inputs[[i]], compression[[i]])
+  }
+  on.exit()
+  artifacts
+}
+
+# R's names for column types, beside the library's own.
+r_type_names <- c(double = "float64", numeric = "float64", integer = "int64",
+                  character = "string", logical = "bool")
+
+# Types the R face reads on top of the library's: dates and times come as
+# text and are converted here.
+text_types <- c(date = "string", datetime = "string")
+
+# The columns as a named character vector of types, R's names turned into
+# the library's; unknown names are left for the library to refuse.
+column_types <- function(columns) {
+  if (is.list(columns) && !is.object(columns)) {
+    ok <- vapply(columns, function(column) {
+      is.list(column) && is.character(column$name) && length(column$name) == 1 &&
+        is.character(column$type) && length(column$type) == 1
+    }, NA)
+    if (!all(ok)) return(NULL)
+    columns <- stats::setNames(vapply(columns, function(column) column$type, ""),
+                               vapply(columns, function(column) column$name, ""))
+  }
+  if (!is.character(columns)) {
+    stop("columns must be a named character vector of type names or a list of column lists",
+         call. = FALSE)
+  }
+  if (is.null(names(columns)) || anyNA(names(columns)) || anyNA(columns)) {
+    stop("columns must be named: c(id = \"int64\", name = \"string\")", call. = FALSE)
+  }
+  types <- unclass(columns)
+  attributes(types) <- NULL
+  known <- types %in% names(r_type_names)
+  types[known] <- r_type_names[types[known]]
+  stats::setNames(types, names(columns))
+}
+
 # The recipe's column list from a named character vector of type names, or
 # the list form as it is.
 recipe_columns <- function(columns) {
-  if (is.character(columns)) {
-    if (is.null(names(columns)) || anyNA(names(columns)) || anyNA(columns)) {
-      stop("columns must be named: c(id = \"int64\", name = \"string\")", call. = FALSE)
-    }
-    return(unname(Map(function(name, type) list(name = name, type = type),
-                      names(columns), unname(columns))))
-  }
-  if (is.list(columns)) return(columns)
-  stop("columns must be a named character vector of type names or a list of column lists",
-       call. = FALSE)
+  types <- column_types(columns)
+  if (is.null(types)) return(columns)
+  library_types <- ifelse(types %in% names(text_types), text_types[types], types)
+  unname(Map(function(name, type) list(name = name, type = type), names(types),
+             unname(library_types)))
 }
 
 delimited_recipe <- function(columns, delimiter, missing_values) {
@@ -41,9 +87,25 @@ delimited_recipe <- function(columns, delimiter, missing_values) {
        missing_values = missing_values)
 }
 
-decode_or_fail <- function(decoder, paths, compressions, options, hash, call) {
-  envelope <- vk_decode(decoder, paths, compressions, options, hash)
-  vk_value(envelope, path = paths, call = call)
+# Decodes the artifacts; a failure is raised with its place in them.
+decode_request <- function(decoder, artifacts, options, call) {
+  paths <- vapply(artifacts, function(artifact) artifact$path, "")
+  compressions <- vapply(artifacts, function(artifact) artifact$compression, "")
+  envelope <- vk_decode(decoder, paths, compressions, options, FALSE)
+  if (!is.null(envelope$category)) {
+    raise_with_place(envelope, list(decoder = decoder, artifacts = artifacts,
+                                    options = options), call)
+  }
+  envelope$value
+}
+
+# Runs `expr`, a conversion of what was read from `artifact`, raising its
+# failures with the artifact's name.
+converting <- function(expr, artifact, call) {
+  tryCatch(expr, vellumkite_error = function(condition) {
+    raise_in_artifact(condition$category, condition$library_message, artifact, call,
+                      row = condition$row)
+  })
 }
 
 #' Read a delimited file into a data frame
@@ -110,26 +172,65 @@ decode_or_fail <- function(decoder, paths, compressions, options, hash, call) {
 #' tryCatch(vk_read_delim(stations, wrong),
 #'          vellumkite_decode_error = function(condition) conditionMessage(condition))
 #' @export
-vk_read_delim <- function(path, columns, delimiter = ",", missing_values = c("NA", ""),
+vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
                           header = TRUE, skip_lines = 0, compression = NULL,
-                          int64 = c("character", "integer64", "double")) {
+                          int64 = c("double", "integer64", "character"), bool_values = NULL,
+                          row_names = FALSE) {
   int64 <- match.arg(int64)
   call <- sys.call()
-  path <- expand_paths(path)
-  if (length(path) != 1) stop("path must be a single file", call. = FALSE)
-  options <- delimited_recipe(columns, delimiter, missing_values)
+  if (is.null(delimiter)) delimiter <- attr(columns, "delimiter", exact = TRUE) %||% ","
+  if (is.null(bool_values)) {
+    bool_values <- attr(columns, "bool_values", exact = TRUE) %||% library_bool_values
+  }
+  check_bool_values(bool_values)
+  if (!isFALSE(row_names) && !isTRUE(row_names)) {
+    stop("row_names must be TRUE or FALSE", call. = FALSE)
+  }
+  if (isTRUE(row_names) && !isTRUE(header)) {
+    stop("row_names = TRUE reads a header whose first field is empty; it needs header = TRUE",
+         call. = FALSE)
+  }
+  types <- column_types(columns)
+  spelled_bools <- !is.null(types) && !identical(bool_values, library_bool_values)
+  recipe_types <- types
+  if (spelled_bools) recipe_types[recipe_types == "bool"] <- "string"
+  options <- delimited_recipe(if (is.null(types)) columns else recipe_types, delimiter,
+                              missing_values)
+  artifact <- artifact_input(path, compression)
+  on.exit(release_artifacts(list(artifact)))
+
   decoder <- "delimited-text"
   plain_start <- is.numeric(skip_lines) && length(skip_lines) == 1 && !is.na(skip_lines) &&
     skip_lines == 0
-  if (!isTRUE(header) || !plain_start) {
+  if (isTRUE(row_names)) {
+    check_row_names_header(artifact, options, skip_lines, call)
+    decoder <- "delimited-text-v3"
+    options$columns <- c(list(list(name = row_names_column, type = "string")), options$columns)
+    options$header <- FALSE
+    options$skip_lines <- skip_lines + 1
+  } else if (!isTRUE(header) || !plain_start) {
     decoder <- "delimited-text-v3"
     options$header <- header
     options$skip_lines <- skip_lines
   }
-  value <- decode_or_fail(decoder, path, compressions_for(path, compression), options,
-                          FALSE, call)
-  components <- value$components
-  frame_of(components, component_names(components), int64, call)
+  components <- decode_request(decoder, list(artifact), options, call)$components
+  row_labels <- NULL
+  if (isTRUE(row_names)) {
+    row_labels <- components[[1]]
+    components <- components[-1]
+  }
+  frame <- converting({
+    frame <- frame_of(components, component_names(components), int64, call)
+    if (!is.null(types)) {
+      frame <- convert_face_types(frame, types, if (spelled_bools) bool_values, components)
+    }
+    if (!is.null(row_labels)) frame <- with_row_names(frame, row_labels)
+    frame
+  }, artifact, call)
+  if (is.null(types)) types <- vapply(components, function(component) component$logical_type, "")
+  attr(frame, "vellumkite_types") <- stats::setNames(unname(types), names(frame))
+  if (spelled_bools) attr(frame, "vellumkite_bool_values") <- bool_values
+  frame
 }
 
 #' Read LIBSVM files into a sparse matrix and labels
@@ -175,31 +276,29 @@ vk_read_delim <- function(path, columns, delimiter = ",", missing_values = c("NA
 #' }
 #' @export
 vk_read_libsvm <- function(path, feature_count, label_type = c("float64", "int64"),
-                           compression = NULL, int64 = c("character", "integer64", "double")) {
+                           compression = NULL, int64 = c("double", "integer64", "character")) {
   label_type <- match.arg(label_type)
   int64 <- match.arg(int64)
   call <- sys.call()
-  path <- expand_paths(path)
-  if (length(path) != 1) stop("path must be a single file", call. = FALSE)
+  artifacts <- artifacts_for(list(path), compression)
+  on.exit(release_artifacts(artifacts))
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
-  value <- decode_or_fail("libsvm", path, compressions_for(path, compression), options,
-                          FALSE, call)
-  vk_as_libsvm(value$components, int64)
+  value <- decode_request("libsvm", artifacts, options, call)
+  converting(vk_as_libsvm(value$components, int64), artifacts[[1]], call)
 }
 
 #' @rdname vk_read_libsvm
 #' @export
 vk_read_libsvm_split <- function(train, test, feature_count,
                                  label_type = c("float64", "int64"), compression = NULL,
-                                 int64 = c("character", "integer64", "double")) {
+                                 int64 = c("double", "integer64", "character")) {
   label_type <- match.arg(label_type)
   int64 <- match.arg(int64)
   call <- sys.call()
-  paths <- expand_paths(c(train, test))
-  if (length(paths) != 2) stop("train and test must be single files", call. = FALSE)
+  artifacts <- artifacts_for(list(train, test), compression)
+  on.exit(release_artifacts(artifacts))
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
-  value <- decode_or_fail("libsvm-split", paths, compressions_for(paths, compression),
-                          options, FALSE, call)
+  value <- decode_request("libsvm-split", artifacts, options, call)
   vk_as_libsvm(value$components, int64)
 }
 
@@ -243,16 +342,15 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, directed = FALSE,
                                  delimiter = ",", missing_values = c("NA", ""),
                                  compression = NULL,
-                                 int64 = c("character", "integer64", "double")) {
+                                 int64 = c("double", "integer64", "character")) {
   int64 <- match.arg(int64)
   call <- sys.call()
-  paths <- expand_paths(c(nodes, edges))
-  if (length(paths) != 2) stop("nodes and edges must be single files", call. = FALSE)
   options <- list(nodes = delimited_recipe(node_columns, delimiter, missing_values),
                   edges = delimited_recipe(edge_columns, delimiter, missing_values),
                   directed = directed)
-  value <- decode_or_fail("graph-tables", paths, compressions_for(paths, compression), options,
-                          FALSE, call)
+  artifacts <- artifacts_for(list(nodes, edges), compression)
+  on.exit(release_artifacts(artifacts))
+  value <- decode_request("graph-tables", artifacts, options, call)
   vk_as_graph_frames(value$components, int64)
 }
 
@@ -299,13 +397,11 @@ vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64
                         directed = FALSE, node_attributes = character(),
                         edge_attributes = character(), incidence_attributes = character(),
                         node_weight = FALSE, edge_weight = FALSE, incidence_weight = FALSE,
-                        compression = NULL, int64 = c("character", "integer64", "double")) {
+                        compression = NULL, int64 = c("double", "integer64", "character")) {
   node_id <- match.arg(node_id)
   edge_id <- match.arg(edge_id)
   int64 <- match.arg(int64)
   call <- sys.call()
-  paths <- expand_paths(path)
-  if (length(paths) != 1) stop("path must be a single file", call. = FALSE)
   table <- function(attributes, weight) {
     columns <- if (length(attributes) == 0) list() else recipe_columns(attributes)
     list(attributes = columns, weight = weight)
@@ -314,7 +410,8 @@ vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64
                   nodes = table(node_attributes, node_weight),
                   hyperedges = table(edge_attributes, edge_weight),
                   incidences = table(incidence_attributes, incidence_weight))
-  value <- decode_or_fail("hif", paths, compressions_for(paths, compression), options, FALSE,
-                          call)
+  artifacts <- artifacts_for(list(path), compression)
+  on.exit(release_artifacts(artifacts))
+  value <- decode_request("hif", artifacts, options, call)
   vk_as_graph_frames(value$components, int64)
 }
