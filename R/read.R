@@ -175,7 +175,7 @@ converting <- function(expr, artifact, call) {
 vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
                           header = TRUE, skip_lines = 0, compression = NULL,
                           int64 = c("double", "integer64", "character"), bool_values = NULL,
-                          row_names = FALSE) {
+                          row_names = NULL) {
   int64 <- match.arg(int64)
   call <- sys.call()
   if (is.null(delimiter)) delimiter <- attr(columns, "delimiter", exact = TRUE) %||% ","
@@ -183,6 +183,7 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
     bool_values <- attr(columns, "bool_values", exact = TRUE) %||% library_bool_values
   }
   check_bool_values(bool_values)
+  if (is.null(row_names)) row_names <- isTRUE(attr(columns, "row_names", exact = TRUE))
   if (!isFALSE(row_names) && !isTRUE(row_names)) {
     stop("row_names must be TRUE or FALSE", call. = FALSE)
   }
