@@ -25,8 +25,36 @@ double_as_int64_text <- function(values, name) {
   sprintf("%.0f", values)
 }
 
+# Dates and times digest as the ISO 8601 text a file holds them in, and
+# bools read in another spelling as that text, since that is what the
+# library decodes from such a file: so a frame digests as its file does.
+text_form <- function(column, name, type, bool_values) {
+  if (type == "date") {
+    if (!inherits(column, "Date")) return(NULL)
+    return(format(column, "%Y-%m-%d"))
+  }
+  if (type == "datetime") {
+    if (!inherits(column, "POSIXct")) return(NULL)
+    return(format(column, "%Y-%m-%dT%H:%M:%SZ", tz = "UTC"))
+  }
+  if (type == "bool" && !is.null(bool_values) && is.logical(column) && !is.object(column)) {
+    return(ifelse(column, bool_values[1], bool_values[2]))
+  }
+  NULL
+}
+
 # One data frame column as a vector component of the given logical type.
-column_component <- function(column, name, type) {
+column_component <- function(column, name, type, bool_values = NULL) {
+  if (type %in% c("date", "datetime") ||
+      (type == "bool" && !is.null(bool_values))) {
+    text <- text_form(column, name, type, bool_values)
+    if (is.null(text)) {
+      stop(sprintf("column '%s' (%s) cannot be digested as %s", name, describe_column(column),
+                   type), call. = FALSE)
+    }
+    column <- text
+    type <- "string"
+  }
   valid <- !is.na(column)
   from <- describe_column(column)
   refuse <- function() {
@@ -85,7 +113,13 @@ column_component <- function(column, name, type) {
 #' @param types Optional: a named character vector of logical types for some
 #'   columns, overriding the mapping below, for example
 #'   `c(readings = "int64")` for a column that another reader gave as
-#'   character text or as doubles.
+#'   character text or as doubles; R's type names are taken as in
+#'   [vk_read_delim()], and `"date"` and `"datetime"` digest `Date` and
+#'   `POSIXct` columns as their ISO 8601 text (`2024-01-31`,
+#'   `2024-01-31T10:20:30Z` in UTC). By default, the types a frame read by
+#'   [vk_read_delim()] keeps in its attribute `"vellumkite_types"`, so that
+#'   such a frame gives the digest of its file (where the file wrote dates
+#'   and times in that form, and bools in the spelling it was read with).
 #'
 #' @return The digest, one string of 64 lower-case hexadecimal digits.
 #'
@@ -137,6 +171,16 @@ column_component <- function(column, name, type) {
 #' @export
 vk_digest <- function(x, types = NULL) {
   if (!is.data.frame(x)) stop("vk_digest() digests a data frame", call. = FALSE)
+  bool_values <- NULL
+  if (is.null(types)) {
+    # The types a frame was read with, for the columns it still has.
+    read_types <- attr(x, "vellumkite_types", exact = TRUE)
+    types <- read_types[names(read_types) %in% names(x)]
+    bool_values <- attr(x, "vellumkite_bool_values", exact = TRUE)
+  }
+  if (length(types) > 0 && is.character(types) && !is.null(names(types))) {
+    types <- column_types(types)
+  }
   if (!is.null(types) && (!is.character(types) || is.null(names(types)))) {
     stop("types must be a named character vector of logical types", call. = FALSE)
   }
@@ -152,7 +196,7 @@ vk_digest <- function(x, types = NULL) {
       stop(sprintf("column '%s' (%s) has no logical type; see ?vk_digest", names[i],
                    describe_column(column)), call. = FALSE)
     }
-    column_component(column, names[i], type)
+    column_component(column, names[i], type, bool_values)
   })
   vk_value(vk_canonical(components, TRUE), call = sys.call())
 }

@@ -114,15 +114,26 @@ converting <- function(expr, artifact, call) {
 #' semicolon-separated; plain, gzip or bzip2) strictly against the declared
 #' columns and returns it as a data frame, with `NA` wherever a value is
 #' missing. It is [vk_decode()] with the recipe built from the arguments,
-#' a failure raised as an R error (see [vk_value()]), and
-#' [vk_as_data_frame()] applied to the components.
+#' a failure raised as an R error that says where the file departs from the
+#' recipe, and [vk_as_data_frame()] applied to the components.
+#' [vk_guess_columns()] proposes the columns from the file itself.
 #'
-#' @param path The file, a single string; `~` is expanded.
+#' @param path The artifact: a file path (`~` is expanded), literal text in
+#'   [I()] (`I("a,b\n1,2")`), a raw vector, or a connection. What is not a
+#'   file is written to a temporary file, decoded, and removed.
 #' @param columns The columns in field order, as a named character vector of
 #'   type names (`c(id = "int64", name = "string", score = "float64", ok =
-#'   "bool")`), or in the recipe's list form
-#'   (`list(list(name = "id", type = "int64"), ...)`).
-#' @param delimiter The recipe's `delimiter`: `","`, `";"` or `"\t"`.
+#'   "bool", day = "date")`), as [vk_guess_columns()] proposes them, or in
+#'   the recipe's list form (`list(list(name = "id", type = "int64"), ...)`).
+#'   R's type names are taken too: `"double"` and `"numeric"` for float64,
+#'   `"integer"` for int64, `"character"` for string, `"logical"` for bool.
+#'   `"date"` reads ISO 8601 dates (`2024-01-31`) as `Date`, and
+#'   `"datetime"` ISO 8601 times with seconds and `Z` or an offset
+#'   (`2024-01-31T10:20:30+02:00`) as `POSIXct` in UTC; any other form, or a
+#'   day no calendar has (`2024-02-30`), fails with its row and column.
+#' @param delimiter The recipe's `delimiter`: `","`, `";"` or `"\t"`. By
+#'   default the `delimiter` attribute of `columns` (set by
+#'   [vk_guess_columns()]), else `","`.
 #' @param missing_values The recipe's `missing_values`: the field texts that
 #'   mean "missing", compared exactly; `NULL` for none. The default,
 #'   `c("NA", "")`, makes `NA` and empty fields missing in every column.
@@ -131,45 +142,76 @@ converting <- function(expr, artifact, call) {
 #'   lines. With the defaults (`TRUE`, `0`) the file starts with its header
 #'   and is read by the decoder `"delimited-text"`; otherwise by
 #'   `"delimited-text-v3"`.
-#' @param compression `"none"`, `"gzip"` or `"bzip2"`; by default taken from
-#'   the file name: `.gz` is gzip, `.bz2` bzip2, anything else none.
-#' @param int64 How int64 columns come to R: `"character"` (exact decimal
-#'   text), `"integer64"` (bit64's class, exact) or `"double"` (refused when
-#'   a value is beyond 2^53 in magnitude). See [vk_as_data_frame()].
+#' @param compression `"none"`, `"gzip"` or `"bzip2"`; by default told from
+#'   the artifact's first bytes, whatever its name. xz, zip and zstd files
+#'   are refused by name; a FIFO or device keeps the rule of the name (`.gz`
+#'   gzip, `.bz2` bzip2).
+#' @param int64 How int64 columns come to R: `"double"` (the default; a
+#'   value beyond 2^53 in magnitude, which a double cannot hold exactly,
+#'   fails with its row and column), `"integer64"` (bit64's class, exact) or
+#'   `"character"` (exact decimal text). See [vk_as_data_frame()].
+#' @param bool_values The two tokens of bool columns, for true and for false:
+#'   by default the `bool_values` attribute of `columns`, else the
+#'   library's `c("true", "false")`. `c("TRUE", "FALSE")` reads what R's
+#'   writers (`write.csv`, `data.table::fwrite`, `readr::write_csv`) write.
+#'   Any other present token fails with its row and column.
+#' @param row_names `TRUE` reads the default layout of [utils::write.csv()]:
+#'   a header whose first field is empty, then a first column of row names,
+#'   which become the data frame's row names; `columns` declares the other
+#'   columns, which must match the rest of the header. By default the
+#'   `row_names` attribute of `columns`, else `FALSE`.
 #'
 #' @return A data frame with one column per declared column, named as
 #'   declared, and one row per data record: float64 columns are doubles, bool
 #'   columns logical, string columns character, int64 columns as `int64`
-#'   says, and every missing value is `NA`.
+#'   says, date columns `Date`, datetime columns `POSIXct`, and every missing
+#'   value is `NA`. The attribute `"vellumkite_types"` keeps the declared
+#'   type of each column (and `"vellumkite_bool_values"` a spelling other
+#'   than the library's), so that [vk_digest()] of the frame gives the
+#'   digest of the file.
 #'
 #' @section Failures:
-#' Every failure the decoder reports (a bad token, a header that does not
-#' match, a missing file, a bad recipe) is raised as an error condition of
-#' class `"vellumkite_<category>_error"` and `"vellumkite_error"`, carrying
-#' the library's message, the category and the path; see [vk_value()].
-#' Nothing is returned in part.
+#' Every failure (a bad token, a header that does not match, a missing file,
+#' a bad recipe) is raised as an error condition of class
+#' `"vellumkite_<category>_error"` and `"vellumkite_error"`; see
+#' [vk_value()]. Its message is the library's message followed by the place
+#' where the library's own message names none: the record (the line, counted
+#' from 1 with preamble and header) and the data row, the file, and the
+#' start of that record with its control bytes escaped. A header that does
+#' not match says which field differs from which declared name. The
+#' condition also holds `library_message`, `record`, `row` and `path`. A
+#' place is reported only when the library confirms it by decoding that
+#' record alone; the search runs only after a failure. Nothing is returned
+#' in part.
 #'
-#' @seealso [vk_decode()] for the recipe's rules, [vk_digest()] to compare
-#'   the data frame with other readings.
+#' @seealso [vk_guess_columns()] to propose the columns, [vk_decode()] for
+#'   the recipe's rules, [vk_digest()] to compare the data frame with other
+#'   readings.
 #' @examples
 #' stations <- system.file("extdata", "stations.csv", package = "vellumkite")
 #' types <- c(station = "string", elevation_m = "float64", readings = "int64",
 #'            active = "bool", note = "string")
 #' vk_read_delim(stations, types)
-#' str(vk_read_delim(stations, types, int64 = "double"))
+#' str(vk_read_delim(stations, types, int64 = "character"))
 #'
-#' # The compression is taken from the file name.
+#' # The compression is told from the file's first bytes.
 #' gz <- system.file("extdata", "stations.csv.gz", package = "vellumkite")
-#' identical(vk_read_delim(gz, types), vk_read_delim(stations, types))
+#' all.equal(vk_read_delim(gz, types), vk_read_delim(stations, types))
 #'
 #' # A tab-separated export with two preamble lines.
 #' export <- system.file("extdata", "stations-export.tsv", package = "vellumkite")
 #' vk_read_delim(export, types, delimiter = "\t", skip_lines = 2)
 #'
-#' # A recipe the file does not meet stops with the library's message.
-#' wrong <- types
-#' wrong[["elevation_m"]] <- "int64"
-#' tryCatch(vk_read_delim(stations, wrong),
+#' # What write.csv() writes, read back as it was written.
+#' frame <- data.frame(n = c(1L, 2L), ok = c(TRUE, NA), day = as.Date("2024-01-31") + 0:1)
+#' file <- tempfile(fileext = ".csv")
+#' write.csv(frame, file)
+#' vk_read_delim(file, c(n = "integer", ok = "logical", day = "date"),
+#'               bool_values = c("TRUE", "FALSE"), row_names = TRUE)
+#'
+#' # Literal text, and a recipe the text does not meet.
+#' vk_read_delim(I("x,y\n1,a\n2,b"), c(x = "integer", y = "character"))
+#' tryCatch(vk_read_delim(I("x,y\n1,a\n2,\"b"), c(x = "integer", y = "character")),
 #'          vellumkite_decode_error = function(condition) conditionMessage(condition))
 #' @export
 vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
@@ -244,14 +286,16 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
 #' returns `list(train = list(x, y), test = list(x, y))`. Both need the
 #' Matrix package.
 #'
-#' @param path,train,test The files, single strings; `~` is expanded.
+#' @param path,train,test The files: paths (`~` is expanded), or literal
+#'   text, raw vectors or connections as for [vk_read_delim()].
 #' @param feature_count The recipe's `feature_count`: the number of feature
 #'   columns, a whole number from 1. Indices in the file are one-based and
 #'   must not exceed it.
 #' @param label_type The recipe's `label_type`: `"float64"` or `"int64"`.
 #' @param compression `"none"`, `"gzip"` or `"bzip2"`, or one per file for
-#'   `vk_read_libsvm_split()`; by default taken from each file name.
-#' @param int64 How int64 labels come to R, as in [vk_as_data_frame()].
+#'   `vk_read_libsvm_split()`; by default told from each file's first bytes.
+#' @param int64 How int64 labels come to R, as in [vk_read_delim()]:
+#'   doubles by default.
 #'
 #' @return `vk_read_libsvm()`: `list(x, y)`, `x` a `dgRMatrix` of
 #'   samples by `feature_count` columns and `y` the labels, doubles for
@@ -310,16 +354,18 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 #' nodes and edges as data frames; `vk_as_igraph()` of the result gives an
 #' igraph object.
 #'
-#' @param nodes,edges The node table and the edge table, single strings;
-#'   `~` is expanded.
+#' @param nodes,edges The node table and the edge table: paths (`~` is
+#'   expanded), or literal text, raw vectors or connections as for
+#'   [vk_read_delim()].
 #' @param node_columns,edge_columns The tables' columns, in the forms
 #'   [vk_read_delim()] takes. The node table needs an `id` column, the edge
 #'   table `source` and `target` columns of the same type (int64 or string).
 #' @param directed Whether the edges are directed; recorded in the result.
 #' @param delimiter,missing_values As in [vk_read_delim()], for both tables.
 #' @param compression One compression for both files or one per file; by
-#'   default taken from each file name.
-#' @param int64 How int64 columns come to R, as in [vk_as_data_frame()].
+#'   default told from each file's first bytes.
+#' @param int64 How int64 columns come to R, as in [vk_read_delim()]:
+#'   doubles by default.
 #'
 #' @return `list(directed, nodes, edges)`: the flag and two data frames, as
 #'   [vk_as_graph_frames()] gives them.
@@ -362,7 +408,8 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
 #' [vk_hif_incidence()] of the decoded components gives the node-by-hyperedge
 #' incidence matrix.
 #'
-#' @param path The HIF document, a single string; `~` is expanded.
+#' @param path The HIF document: a path (`~` is expanded), or literal text,
+#'   a raw vector or a connection as for [vk_read_delim()].
 #' @param node_id,edge_id The type of the node and of the hyperedge IDs:
 #'   `"int64"` or `"string"`.
 #' @param directed Whether the hypergraph is directed: the document must
@@ -373,9 +420,10 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
 #'   for `columns` (for example `c(name = "string")`); none by default.
 #' @param node_weight,edge_weight,incidence_weight Whether that table's rows
 #'   carry a `"weight"` number.
-#' @param compression `"none"`, `"gzip"` or `"bzip2"`; by default taken from
-#'   the file name.
-#' @param int64 How int64 columns come to R, as in [vk_as_data_frame()].
+#' @param compression `"none"`, `"gzip"` or `"bzip2"`; by default told from
+#'   the file's first bytes.
+#' @param int64 How int64 columns come to R, as in [vk_read_delim()]:
+#'   doubles by default.
 #'
 #' @return `list(directed, nodes, hyperedges, incidences)`: the flag and
 #'   three data frames, as [vk_as_graph_frames()] gives them.

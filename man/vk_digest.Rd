@@ -12,7 +12,13 @@ vk_digest(x, types = NULL)
 \item{types}{Optional: a named character vector of logical types for some
 columns, overriding the mapping below, for example
 \code{c(readings = "int64")} for a column that another reader gave as
-character text or as doubles.}
+character text or as doubles; R's type names are taken as in
+\code{\link[=vk_read_delim]{vk_read_delim()}}, and \code{"date"} and \code{"datetime"} digest \code{Date} and
+\code{POSIXct} columns as their ISO 8601 text (\code{2024-01-31},
+\verb{2024-01-31T10:20:30Z} in UTC). By default, the types a frame read by
+\code{\link[=vk_read_delim]{vk_read_delim()}} keeps in its attribute \code{"vellumkite_types"}, so that
+such a frame gives the digest of its file (where the file wrote dates
+and times in that form, and bools in the spelling it was read with).}
 }
 \value{
 The digest, one string of 64 lower-case hexadecimal digits.

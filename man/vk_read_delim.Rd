@@ -7,22 +7,34 @@
 vk_read_delim(
   path,
   columns,
-  delimiter = ",",
+  delimiter = NULL,
   missing_values = c("NA", ""),
   header = TRUE,
   skip_lines = 0,
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character"),
+  bool_values = NULL,
+  row_names = NULL
 )
 }
 \arguments{
-\item{path}{The file, a single string; \code{~} is expanded.}
+\item{path}{The artifact: a file path (\code{~} is expanded), literal text in
+\code{\link[=I]{I()}} (\code{I("a,b\\n1,2")}), a raw vector, or a connection. What is not a
+file is written to a temporary file, decoded, and removed.}
 
 \item{columns}{The columns in field order, as a named character vector of
-type names (\code{c(id = "int64", name = "string", score = "float64", ok = "bool")}), or in the recipe's list form
-(\code{list(list(name = "id", type = "int64"), ...)}).}
+type names (\code{c(id = "int64", name = "string", score = "float64", ok = "bool", day = "date")}), as \code{\link[=vk_guess_columns]{vk_guess_columns()}} proposes them, or in
+the recipe's list form (\code{list(list(name = "id", type = "int64"), ...)}).
+R's type names are taken too: \code{"double"} and \code{"numeric"} for float64,
+\code{"integer"} for int64, \code{"character"} for string, \code{"logical"} for bool.
+\code{"date"} reads ISO 8601 dates (\code{2024-01-31}) as \code{Date}, and
+\code{"datetime"} ISO 8601 times with seconds and \code{Z} or an offset
+(\verb{2024-01-31T10:20:30+02:00}) as \code{POSIXct} in UTC; any other form, or a
+day no calendar has (\code{2024-02-30}), fails with its row and column.}
 
-\item{delimiter}{The recipe's \code{delimiter}: \code{","}, \code{";"} or \code{"\\t"}.}
+\item{delimiter}{The recipe's \code{delimiter}: \code{","}, \code{";"} or \code{"\\t"}. By
+default the \code{delimiter} attribute of \code{columns} (set by
+\code{\link[=vk_guess_columns]{vk_guess_columns()}}), else \code{","}.}
 
 \item{missing_values}{The recipe's \code{missing_values}: the field texts that
 mean "missing", compared exactly; \code{NULL} for none. The default,
@@ -34,34 +46,61 @@ lines. With the defaults (\code{TRUE}, \code{0}) the file starts with its header
 and is read by the decoder \code{"delimited-text"}; otherwise by
 \code{"delimited-text-v3"}.}
 
-\item{compression}{\code{"none"}, \code{"gzip"} or \code{"bzip2"}; by default taken from
-the file name: \code{.gz} is gzip, \code{.bz2} bzip2, anything else none.}
+\item{compression}{\code{"none"}, \code{"gzip"} or \code{"bzip2"}; by default told from
+the artifact's first bytes, whatever its name. xz, zip and zstd files
+are refused by name; a FIFO or device keeps the rule of the name (\code{.gz}
+gzip, \code{.bz2} bzip2).}
 
-\item{int64}{How int64 columns come to R: \code{"character"} (exact decimal
-text), \code{"integer64"} (bit64's class, exact) or \code{"double"} (refused when
-a value is beyond 2^53 in magnitude). See \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
+\item{int64}{How int64 columns come to R: \code{"double"} (the default; a
+value beyond 2^53 in magnitude, which a double cannot hold exactly,
+fails with its row and column), \code{"integer64"} (bit64's class, exact) or
+\code{"character"} (exact decimal text). See \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
+
+\item{bool_values}{The two tokens of bool columns, for true and for false:
+by default the \code{bool_values} attribute of \code{columns}, else the
+library's \code{c("true", "false")}. \code{c("TRUE", "FALSE")} reads what R's
+writers (\code{write.csv}, \code{data.table::fwrite}, \code{readr::write_csv}) write.
+Any other present token fails with its row and column.}
+
+\item{row_names}{\code{TRUE} reads the default layout of \code{\link[utils:write.table]{utils::write.csv()}}:
+a header whose first field is empty, then a first column of row names,
+which become the data frame's row names; \code{columns} declares the other
+columns, which must match the rest of the header. By default the
+\code{row_names} attribute of \code{columns}, else \code{FALSE}.}
 }
 \value{
 A data frame with one column per declared column, named as
 declared, and one row per data record: float64 columns are doubles, bool
 columns logical, string columns character, int64 columns as \code{int64}
-says, and every missing value is \code{NA}.
+says, date columns \code{Date}, datetime columns \code{POSIXct}, and every missing
+value is \code{NA}. The attribute \code{"vellumkite_types"} keeps the declared
+type of each column (and \code{"vellumkite_bool_values"} a spelling other
+than the library's), so that \code{\link[=vk_digest]{vk_digest()}} of the frame gives the
+digest of the file.
 }
 \description{
 \code{vk_read_delim()} decodes one delimited-text artifact (CSV, TSV,
 semicolon-separated; plain, gzip or bzip2) strictly against the declared
 columns and returns it as a data frame, with \code{NA} wherever a value is
 missing. It is \code{\link[=vk_decode]{vk_decode()}} with the recipe built from the arguments,
-a failure raised as an R error (see \code{\link[=vk_value]{vk_value()}}), and
-\code{\link[=vk_as_data_frame]{vk_as_data_frame()}} applied to the components.
+a failure raised as an R error that says where the file departs from the
+recipe, and \code{\link[=vk_as_data_frame]{vk_as_data_frame()}} applied to the components.
+\code{\link[=vk_guess_columns]{vk_guess_columns()}} proposes the columns from the file itself.
 }
 \section{Failures}{
 
-Every failure the decoder reports (a bad token, a header that does not
-match, a missing file, a bad recipe) is raised as an error condition of
-class \code{"vellumkite_<category>_error"} and \code{"vellumkite_error"}, carrying
-the library's message, the category and the path; see \code{\link[=vk_value]{vk_value()}}.
-Nothing is returned in part.
+Every failure (a bad token, a header that does not match, a missing file,
+a bad recipe) is raised as an error condition of class
+\code{"vellumkite_<category>_error"} and \code{"vellumkite_error"}; see
+\code{\link[=vk_value]{vk_value()}}. Its message is the library's message followed by the place
+where the library's own message names none: the record (the line, counted
+from 1 with preamble and header) and the data row, the file, and the
+start of that record with its control bytes escaped. A header that does
+not match says which field differs from which declared name. The
+condition also holds \code{library_message}, \code{record}, \code{row} and \code{path}. A
+place is reported only when the library confirms it by decoding that
+record alone; the search runs only after a failure. Nothing is returned
+in part.
 }
 
 \examples{
@@ -69,23 +108,30 @@ stations <- system.file("extdata", "stations.csv", package = "vellumkite")
 types <- c(station = "string", elevation_m = "float64", readings = "int64",
            active = "bool", note = "string")
 vk_read_delim(stations, types)
-str(vk_read_delim(stations, types, int64 = "double"))
+str(vk_read_delim(stations, types, int64 = "character"))
 
-# The compression is taken from the file name.
+# The compression is told from the file's first bytes.
 gz <- system.file("extdata", "stations.csv.gz", package = "vellumkite")
-identical(vk_read_delim(gz, types), vk_read_delim(stations, types))
+all.equal(vk_read_delim(gz, types), vk_read_delim(stations, types))
 
 # A tab-separated export with two preamble lines.
 export <- system.file("extdata", "stations-export.tsv", package = "vellumkite")
 vk_read_delim(export, types, delimiter = "\t", skip_lines = 2)
 
-# A recipe the file does not meet stops with the library's message.
-wrong <- types
-wrong[["elevation_m"]] <- "int64"
-tryCatch(vk_read_delim(stations, wrong),
+# What write.csv() writes, read back as it was written.
+frame <- data.frame(n = c(1L, 2L), ok = c(TRUE, NA), day = as.Date("2024-01-31") + 0:1)
+file <- tempfile(fileext = ".csv")
+write.csv(frame, file)
+vk_read_delim(file, c(n = "integer", ok = "logical", day = "date"),
+              bool_values = c("TRUE", "FALSE"), row_names = TRUE)
+
+# Literal text, and a recipe the text does not meet.
+vk_read_delim(I("x,y\n1,a\n2,b"), c(x = "integer", y = "character"))
+tryCatch(vk_read_delim(I("x,y\n1,a\n2,\"b"), c(x = "integer", y = "character")),
          vellumkite_decode_error = function(condition) conditionMessage(condition))
 }
 \seealso{
-\code{\link[=vk_decode]{vk_decode()}} for the recipe's rules, \code{\link[=vk_digest]{vk_digest()}} to compare
-the data frame with other readings.
+\code{\link[=vk_guess_columns]{vk_guess_columns()}} to propose the columns, \code{\link[=vk_decode]{vk_decode()}} for
+the recipe's rules, \code{\link[=vk_digest]{vk_digest()}} to compare the data frame with other
+readings.
 }

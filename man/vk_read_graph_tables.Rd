@@ -13,12 +13,13 @@ vk_read_graph_tables(
   delimiter = ",",
   missing_values = c("NA", ""),
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{
-\item{nodes, edges}{The node table and the edge table, single strings;
-\code{~} is expanded.}
+\item{nodes, edges}{The node table and the edge table: paths (\code{~} is
+expanded), or literal text, raw vectors or connections as for
+\code{\link[=vk_read_delim]{vk_read_delim()}}.}
 
 \item{node_columns, edge_columns}{The tables' columns, in the forms
 \code{\link[=vk_read_delim]{vk_read_delim()}} takes. The node table needs an \code{id} column, the edge
@@ -29,9 +30,10 @@ table \code{source} and \code{target} columns of the same type (int64 or string)
 \item{delimiter, missing_values}{As in \code{\link[=vk_read_delim]{vk_read_delim()}}, for both tables.}
 
 \item{compression}{One compression for both files or one per file; by
-default taken from each file name.}
+default told from each file's first bytes.}
 
-\item{int64}{How int64 columns come to R, as in \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
+\item{int64}{How int64 columns come to R, as in \code{\link[=vk_read_delim]{vk_read_delim()}}:
+doubles by default.}
 }
 \value{
 \code{list(directed, nodes, edges)}: the flag and two data frames, as

@@ -16,11 +16,12 @@ vk_read_hif(
   edge_weight = FALSE,
   incidence_weight = FALSE,
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{
-\item{path}{The HIF document, a single string; \code{~} is expanded.}
+\item{path}{The HIF document: a path (\code{~} is expanded), or literal text,
+a raw vector or a connection as for \code{\link[=vk_read_delim]{vk_read_delim()}}.}
 
 \item{node_id, edge_id}{The type of the node and of the hyperedge IDs:
 \code{"int64"} or \code{"string"}.}
@@ -36,10 +37,11 @@ for \code{columns} (for example \code{c(name = "string")}); none by default.}
 \item{node_weight, edge_weight, incidence_weight}{Whether that table's rows
 carry a \code{"weight"} number.}
 
-\item{compression}{\code{"none"}, \code{"gzip"} or \code{"bzip2"}; by default taken from
-the file name.}
+\item{compression}{\code{"none"}, \code{"gzip"} or \code{"bzip2"}; by default told from
+the file's first bytes.}
 
-\item{int64}{How int64 columns come to R, as in \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
+\item{int64}{How int64 columns come to R, as in \code{\link[=vk_read_delim]{vk_read_delim()}}:
+doubles by default.}
 }
 \value{
 \code{list(directed, nodes, hyperedges, incidences)}: the flag and

@@ -10,7 +10,7 @@ vk_read_libsvm(
   feature_count,
   label_type = c("float64", "int64"),
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 
 vk_read_libsvm_split(
@@ -19,11 +19,12 @@ vk_read_libsvm_split(
   feature_count,
   label_type = c("float64", "int64"),
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{
-\item{path, train, test}{The files, single strings; \code{~} is expanded.}
+\item{path, train, test}{The files: paths (\code{~} is expanded), or literal
+text, raw vectors or connections as for \code{\link[=vk_read_delim]{vk_read_delim()}}.}
 
 \item{feature_count}{The recipe's \code{feature_count}: the number of feature
 columns, a whole number from 1. Indices in the file are one-based and
@@ -32,9 +33,10 @@ must not exceed it.}
 \item{label_type}{The recipe's \code{label_type}: \code{"float64"} or \code{"int64"}.}
 
 \item{compression}{\code{"none"}, \code{"gzip"} or \code{"bzip2"}, or one per file for
-\code{vk_read_libsvm_split()}; by default taken from each file name.}
+\code{vk_read_libsvm_split()}; by default told from each file's first bytes.}
 
-\item{int64}{How int64 labels come to R, as in \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
+\item{int64}{How int64 labels come to R, as in \code{\link[=vk_read_delim]{vk_read_delim()}}:
+doubles by default.}
 }
 \value{
 \code{vk_read_libsvm()}: \code{list(x, y)}, \code{x} a \code{dgRMatrix} of

@@ -48,3 +48,11 @@ component_list <- function(name, logical_type, values, valid = rep(TRUE, length(
   if (kind != "sparse_matrix") body$valid <- valid
   structure(body, class = "vellumkite_logical_component")
 }
+
+# A frame from vk_read_delim() without the attributes that record how it was
+# read, for comparing with other readers' frames.
+without_read_attributes <- function(frame) {
+  attr(frame, "vellumkite_types") <- NULL
+  attr(frame, "vellumkite_bool_values") <- NULL
+  frame
+}

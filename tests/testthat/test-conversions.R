@@ -39,8 +39,9 @@ test_that("the split gives a training and a test pair of equal width", {
                                         dims = c(2, 5), repr = "R"))
   expect_identical(split$test$x, Matrix::sparseMatrix(i = 1, j = 3, x = 1, dims = c(1, 5),
                                                       repr = "R"))
-  expect_identical(split$train$y, c("1", "0"))
-  expect_identical(vk_read_libsvm_split(train, gz, 5, "int64", int64 = "double")$test$y, 7)
+  expect_identical(split$train$y, c(1, 0))
+  expect_identical(vk_read_libsvm_split(train, gz, 5, "int64", int64 = "character")$test$y,
+                   "7")
 })
 
 test_that("LIBSVM failures and matrices beyond Matrix's indices are refused", {
@@ -74,13 +75,13 @@ test_that("graph tables come back as a node and an edge data frame with NA", {
   graph <- read_graph()
   expect_identical(names(graph), c("directed", "nodes", "edges"))
   expect_true(graph$directed)
-  expect_identical(graph$nodes, data.frame(id = c("10", "20", "30"), label = c("a", NA, "c"),
+  expect_identical(graph$nodes, data.frame(id = c(10, 20, 30), label = c("a", NA, "c"),
                                            size = c(1.5, NA, 3)))
-  expect_identical(graph$edges, data.frame(source = c("10", "20", "30"),
-                                           target = c("20", "20", "10"),
+  expect_identical(graph$edges, data.frame(source = c(10, 20, 30),
+                                           target = c(20, 20, 10),
                                            weight = c(0.5, NA, 2),
-                                           id = c("100", "101", "102")))
-  expect_identical(read_graph(int64 = "double")$nodes$id, c(10, 20, 30))
+                                           id = c(100, 101, 102)))
+  expect_identical(read_graph(int64 = "character")$nodes$id, c("10", "20", "30"))
   expect_false(read_graph(directed = FALSE)$directed)
   bad_edges <- write_artifact("source,target,weight,id\n10,40,1,1\n")
   expect_error(vk_read_graph_tables(write_artifact(graph_nodes), bad_edges, node_types,
@@ -104,7 +105,7 @@ test_that("graph tables become an igraph object with every attribute", {
       c("10", "20", "10", "20", "20", "30")
     expect_identical(as.vector(ends), expected)
     expect_identical(igraph::E(object)$weight, c(0.5, NA, 2))
-    expect_identical(igraph::E(object)$id, c("100", "101", "102"))
+    expect_identical(igraph::E(object)$id, c(100, 101, 102))
     expect_identical(sort(igraph::edge_attr_names(object)), c("id", "weight"))
   }
   # From the decode result itself; a node column "name" keeps its own values.

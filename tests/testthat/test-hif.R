@@ -109,7 +109,7 @@ test_that("vk_read_hif gives data frames with NA for missing values, and conditi
                        edge_attributes = c(label = "string"),
                        incidence_attributes = c(role = "string"))
   expect_identical(graph$directed, TRUE)
-  expect_identical(graph$nodes, data.frame(id = c("1", "2"), weight = c(0.5, NA)))
+  expect_identical(graph$nodes, data.frame(id = c(1, 2), weight = c(0.5, NA)))
   expect_identical(graph$incidences$direction, c("head", "tail"))
   expect_identical(graph$incidences$role, c(NA, "x"))
   failure <- tryCatch(vk_read_hif(path), vellumkite_decode_error = function(e) e)

@@ -54,7 +54,7 @@ test_that("vk_read_delim gives the data frame read.csv gives with the same types
                                   sep = delimiter, stringsAsFactors = FALSE)
       actual <- vk_read_delim(path, case$types, delimiter = delimiter,
                               missing_values = case$missing, int64 = int64)
-      expect_identical(actual, expected, info = paste(name, int64))
+      expect_identical(without_read_attributes(actual), expected, info = paste(name, int64))
     }
   }
 })
@@ -93,18 +93,35 @@ test_that("int64 values that would lose exactness are refused, never rounded", {
                fixed = TRUE)
 })
 
-test_that("compression comes from the file name unless given", {
+test_that("compression comes from the first bytes, whatever the name, unless given", {
   text <- "x,y\n1,a\n2,NA\n"
   types <- c(x = "int64", y = "string")
   plain <- vk_read_delim(write_named(text, ".csv"), types)
-  expect_identical(plain, data.frame(x = c("1", "2"), y = c("a", NA)))
+  expect_identical(without_read_attributes(plain), data.frame(x = c(1, 2), y = c("a", NA)))
   files <- list(write_named(text, ".csv.gz", "gzip"), write_named(text, ".csv.bz2", "bzip2"),
-                write_named(text, ".CSV.GZ", "gzip"))
+                write_named(text, ".data", "gzip"), write_named(text, ".data", "bzip2"),
+                write_named(text, ".csv.gz"))
   for (path in files) expect_identical(vk_read_delim(path, types), plain, info = path)
   packed <- write_named(text, ".data", "gzip")
   expect_identical(vk_read_delim(packed, types, compression = "gzip"), plain)
-  # Read as the plain file its name says it is, the gzip bytes are no text.
-  expect_error(vk_read_delim(packed, types), class = "vellumkite_decode_error")
+  # Told it is plain, the gzip bytes are no text.
+  expect_error(vk_read_delim(packed, types, compression = "none"),
+               class = "vellumkite_decode_error")
+})
+
+test_that("xz, zip and zstd artifacts are refused by name", {
+  magic <- list(xz = c(0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00, 0x00, 0x04),
+                zip = c(0x50, 0x4B, 0x03, 0x04, 0x14, 0x00),
+                zstd = c(0x28, 0xB5, 0x2F, 0xFD, 0x24, 0x00))
+  for (format in names(magic)) {
+    path <- write_named(as.raw(magic[[format]]), ".csv")
+    failure <- expect_error(vk_read_delim(path, c(x = "int64")),
+                            class = "vellumkite_decode_error")
+    expect_match(conditionMessage(failure),
+                 sprintf("is %s-compressed, a format vellumkite does not read", format),
+                 fixed = TRUE, info = format)
+    expect_identical(failure$path, path)
+  }
 })
 
 test_that("~ is expanded and the recipe's list form reads alike", {
@@ -121,13 +138,14 @@ test_that("~ is expanded and the recipe's list form reads alike", {
 
 test_that("header and skip_lines choose version 3", {
   types <- c(x = "int64", y = "bool")
-  expected <- data.frame(x = c("5", NA), y = c(TRUE, FALSE))
+  expected <- data.frame(x = c(5, NA), y = c(TRUE, FALSE))
+  read <- function(...) without_read_attributes(vk_read_delim(...))
   preamble <- write_named("# exported\n# twice\nx,y\n5,true\nNA,false\n", ".csv")
-  expect_identical(vk_read_delim(preamble, types, skip_lines = 2), expected)
+  expect_identical(read(preamble, types, skip_lines = 2), expected)
   bare <- write_named("5,true\nNA,false\n", ".csv")
-  expect_identical(vk_read_delim(bare, types, header = FALSE), expected)
+  expect_identical(read(bare, types, header = FALSE), expected)
   both <- write_named("# one\n5,true\nNA,false\n", ".csv")
-  expect_identical(vk_read_delim(both, types, header = FALSE, skip_lines = 1), expected)
+  expect_identical(read(both, types, header = FALSE, skip_lines = 1), expected)
   expect_error(vk_read_delim(preamble, types), "artifact header does not match declared columns",
                class = "vellumkite_decode_error")
 })
@@ -138,7 +156,7 @@ test_that("columns must be a named type vector or the list form", {
   expect_error(vk_read_delim(path, 1), "columns must be a named character vector")
   expect_error(vk_read_delim(path, c(x = "Int64")), "unsupported logical type",
                class = "vellumkite_decoded_integrity_error")
-  expect_error(vk_read_delim(c(path, path), c(x = "int64")), "path must be a single file")
+  expect_error(vk_read_delim(c(path, path), c(x = "int64")), "expected a file path")
   expect_error(vk_read_delim(path, c(x = "int64"), int64 = "numeric"), "should be one of")
 })
 
