@@ -8,7 +8,7 @@ FUZZ_BUILD  := $(CURDIR)/build/fuzz
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
-.PHONY: setup core core-test install r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
+.PHONY: setup core core-test install install-user r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
         format-check check bench bench-setup bench-r fuzz fuzz-setup clean
 
 setup:
@@ -40,6 +40,17 @@ $(INSTALL_STAMP): $(PACKAGE_FILES)
 	@if grep -q 'warning:' build/install.log; then \
 	  grep -A3 'warning:' build/install.log; echo "the package build has warnings"; exit 1; fi
 	@touch $@
+
+# Installs the package, with its built vignette, into the R library of the
+# user who runs it (R_LIBS_USER, or USER_LIB=DIR), so that library(vellumkite)
+# and vignette("vellumkite") work from any R session.
+USER_LIB ?= $(shell Rscript --vanilla -e 'cat(path.expand(Sys.getenv("R_LIBS_USER")))')
+install-user: setup
+	@mkdir -p "$(USER_LIB)" build/user
+	cd build/user && rm -f vellumkite_*.tar.gz && R CMD build $(CURDIR) >build.log 2>&1 \
+	  || { cat build.log; exit 1; }
+	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --library="$(USER_LIB)" build/user/vellumkite_*.tar.gz
+	@echo "installed into $(USER_LIB)"
 
 r-test: install
 	cd tests && NOT_CRAN=true $(RSCRIPT) testthat.R

@@ -4,19 +4,24 @@ library(vellumkite)
 data_dir <- file.path("demo", "data")
 rule <- function(title) cat("\n== ", title, " ", strrep("=", max(0, 60 - nchar(title))), "\n", sep = "")
 
-rule("What this build offers")
-probes <- grep("^vk_supports_", getNamespaceExports("vellumkite"), value = TRUE)
-for (probe in sort(probes)) cat(sprintf("  %-32s %s\n", probe, getExportedValue("vellumkite", probe)()))
-print(vk_validate_parquet_v1("{}")[c("category", "message")])
+rule("A CSV: columns proposed from the file, then read strictly")
+stations <- file.path(data_dir, "stations.csv.gz")
+columns <- vk_guess_columns(stations)
+print(columns)
+frame <- vk_read_delim(stations, columns)
+print(frame)
+cat("digest of the frame, as of its file:", vk_digest(frame), "\n")
 
-rule("A gzip-coded HTTP body")
-body <- readBin(file.path(data_dir, "http-body.gz"), "raw", n = 1e6)
-inflated <- vk_http_gzip(body)
-cat(rawToChar(inflated$value))
-padded <- vk_http_gzip(c(body, as.raw(0)))
-cat("with one trailing zero byte: [", padded$category, "] ", padded$message, "\n", sep = "")
+rule("A file that departs from its recipe says where")
+damaged <- tempfile(fileext = ".csv")
+lines <- readLines(file.path(data_dir, "stations.csv"))
+lines[4] <- sub(",", ",\"", lines[4])
+writeLines(lines, damaged)
+failure <- tryCatch(vk_read_delim(damaged, columns), vellumkite_error = function(e) e)
+cat(conditionMessage(failure), "\n")
+cat("record", failure$record, "row", failure$row, "\n")
 
-rule("Decoding a CSV against its recipe")
+rule("The same CSV through vk_decode and its recipe")
 recipe <- list(
   columns = list(
     list(name = "station", type = "string"),
@@ -103,3 +108,18 @@ wrong <- hif_recipe
 wrong$directed <- TRUE
 refused <- vk_decode("hif", file.path(data_dir, "sample-hif.json"), "none", wrong, FALSE)
 cat("read as directed: [", refused$category, "] ", refused$message, "\n", sep = "")
+
+rule("A gzip-coded HTTP body")
+body <- readBin(file.path(data_dir, "http-body.gz"), "raw", n = 1e6)
+inflated <- vk_http_gzip(body)
+cat(rawToChar(inflated$value))
+padded <- vk_http_gzip(c(body, as.raw(0)))
+cat("with one trailing zero byte: [", padded$category, "] ", padded$message, "\n", sep = "")
+
+rule("Probes of formats this build does not read")
+# These answer for features a later native library may bring: in this
+# build every vk_supports_* probe is FALSE and every vk_validate_* routine
+# answers that the format "requires an updated native library".
+probes <- grep("^vk_supports_", getNamespaceExports("vellumkite"), value = TRUE)
+for (probe in sort(probes)) cat(sprintf("  %-32s %s\n", probe, getExportedValue("vellumkite", probe)()))
+print(vk_validate_parquet_v1("{}")[c("category", "message")])
