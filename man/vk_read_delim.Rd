@@ -7,12 +7,14 @@
 vk_read_delim(
   path,
   columns,
-  delimiter = ",",
+  delimiter = NULL,
   missing_values = c("NA", ""),
   header = TRUE,
   skip_lines = 0,
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character"),
+  bool_values = NULL,
+  row_names = NULL
 )
 }
 \arguments{
