@@ -50,7 +50,11 @@ worker <- function(requests, compressions, decoder, options, hash) {
 #'   read several files at once (`"libsvm-split"`, `"graph-tables"`). `~` is
 #'   expanded.
 #' @param decoder The decoder name, as for [vk_decode()].
-#' @param options The recipe, the same for every artifact.
+#' @param options The recipe, the same for every artifact. Its `columns` (for
+#'   graph tables the `columns` of `nodes` and `edges`, for HIF the
+#'   `attributes` of `nodes`, `hyperedges` and `incidences`) may be in the
+#'   list form of [vk_decode()] or in the named-vector form the `vk_read_*`
+#'   functions take, such as `c(id = "int64", name = "character")`.
 #' @param compressions `NULL` (the default) to take each file's compression
 #'   from its name (`.gz` gzip, `.bz2` bzip2, else none); otherwise one
 #'   compression for all files, or a list shaped like `paths`.
@@ -126,7 +130,7 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   } else if (length(compressions) != length(requests)) {
     stop("compressions must be shaped like paths", call. = FALSE)
   }
-  one <- worker(requests, compressions, decoder, options, hash)
+  one <- worker(requests, compressions, decoder, recipe_in_list_form(options), hash)
   indices <- seq_along(requests)
   results <- if (!is.null(cluster)) {
     parallel::parLapplyLB(cluster, indices, one)

@@ -22,7 +22,11 @@ expanded.}
 
 \item{decoder}{The decoder name, as for \code{\link[=vk_decode]{vk_decode()}}.}
 
-\item{options}{The recipe, the same for every artifact.}
+\item{options}{The recipe, the same for every artifact. Its \code{columns} (for
+graph tables the \code{columns} of \code{nodes} and \code{edges}, for HIF the
+\code{attributes} of \code{nodes}, \code{hyperedges} and \code{incidences}) may be in the
+list form of \code{\link[=vk_decode]{vk_decode()}} or in the named-vector form the \verb{vk_read_*}
+functions take, such as \code{c(id = "int64", name = "character")}.}
 
 \item{compressions}{\code{NULL} (the default) to take each file's compression
 from its name (\code{.gz} gzip, \code{.bz2} bzip2, else none); otherwise one

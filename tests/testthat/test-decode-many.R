@@ -69,3 +69,43 @@ test_that("multi-file artifacts, given compressions, no digest and R errors per 
   expect_error(vk_decode_many(plain, "delimited-text", many_recipe, compressions = list()),
                "compressions must be shaped like paths")
 })
+
+test_that("columns in the named-vector form decode as their list form", {
+  extdata <- function(name) system.file("extdata", name, package = "vellumkite")
+  table <- write_artifact("x,when\n1,2024-01-31\nNA,NA\n")
+  hif_recipe <- function(node_attributes, edge_attributes) {
+    list(directed = FALSE, node_id = "int64", edge_id = "string",
+         nodes = list(attributes = node_attributes, weight = TRUE),
+         hyperedges = list(attributes = edge_attributes, weight = FALSE),
+         incidences = list(attributes = list(), weight = TRUE))
+  }
+  cases <- list(
+    delimited = list(
+      paths = table, decoder = "delimited-text",
+      named = csv_recipe(c(x = "integer", when = "date"), missing_values = "NA"),
+      listed = csv_recipe(list(column("x", "int64"), column("when", "string")),
+                          missing_values = "NA")),
+    graph = list(
+      paths = list(c(extdata("graph-nodes.csv"), extdata("graph-edges.csv"))),
+      decoder = "graph-tables",
+      named = list(nodes = csv_recipe(c(id = "int64", name = "character",
+                                        elevation_m = "double")),
+                   edges = csv_recipe(c(source = "int64", target = "int64", km = "float64"),
+                                      missing_values = "NA"),
+                   directed = FALSE),
+      listed = list(nodes = csv_recipe(list(column("id", "int64"), column("name", "string"),
+                                            column("elevation_m", "float64"))),
+                    edges = csv_recipe(list(column("source", "int64"), column("target", "int64"),
+                                            column("km", "float64")), missing_values = "NA"),
+                    directed = FALSE)),
+    hif = list(
+      paths = extdata("sample-hif.json"), decoder = "hif",
+      named = hif_recipe(c(name = "character"), c(km = "double")),
+      listed = hif_recipe(list(column("name", "string")), list(column("km", "float64")))))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    named <- vk_decode_many(case$paths, case$decoder, case$named)
+    expect_null(named[[1]]$category, label = name)
+    expect_identical(named, vk_decode_many(case$paths, case$decoder, case$listed), label = name)
+  }
+})
