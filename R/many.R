@@ -2,38 +2,6 @@
 # stays single-threaded: parallelism is R's, through forked processes or a
 # cluster of R processes.
 
-# Decodes one request and never fails: the outcome, success or failure, is
-# one record. It names vk_decode() through the package, because it runs on
-# workers as a function of its own (see worker()).
-decode_record <- function(paths, compressions, decoder, options, hash) {
-  record <- function(value, digest, category, message) {
-    list(paths = paths, value = value, digest = digest, category = category,
-         message = message)
-  }
-  tryCatch({
-    envelope <- vellumkite::vk_decode(decoder, paths, compressions, options, hash)
-    if (is.null(envelope$category)) {
-      record(envelope$value, envelope$value$canonical_digest, NULL, NULL)
-    } else {
-      record(NULL, NULL, envelope$category, envelope$message)
-    }
-  }, error = function(condition) record(NULL, NULL, "error", conditionMessage(condition)))
-}
-
-# The function a worker runs for artifact i. It carries the requests and
-# decode_record() in an environment of its own under the base environment,
-# so that what is sent to a cluster is only that, and a worker without the
-# package fails with "there is no package called 'vellumkite'".
-worker <- function(requests, compressions, decoder, options, hash) {
-  decode <- decode_record
-  environment(decode) <- baseenv()
-  run <- function(i) decode(requests[[i]], compressions[[i]], decoder, options, hash)
-  environment(run) <- list2env(list(decode = decode, requests = requests,
-                                    compressions = compressions, decoder = decoder,
-                                    options = options, hash = hash), parent = baseenv())
-  run
-}
-
 #' Decode many artifacts, optionally in parallel
 #'
 #' `vk_decode_many()` decodes a list of artifacts with one decoder and one
@@ -68,18 +36,33 @@ worker <- function(requests, compressions, decoder, options, hash) {
 #'   the artifacts are given out one at a time with load balancing. vellumkite
 #'   must be installed on every worker, and the paths must name the files as
 #'   the workers see them.
+#' @param as `"decode"` (the default) to give each artifact's decode value,
+#'   or `"read"` to give what the `vk_read_*` function of the decoder
+#'   returns: a data frame as from [vk_read_delim()] for the delimited-text
+#'   decoders, `list(x, y)` as from [vk_read_libsvm()] for `"libsvm"`,
+#'   `list(train, test)` as from [vk_read_libsvm_split()] for
+#'   `"libsvm-split"`, and the graph frames of [vk_read_graph_tables()] and
+#'   [vk_read_hif()] for `"graph-tables"` and `"hif"`. The conversion runs
+#'   where the artifact is decoded, so that only the converted object travels
+#'   back from a worker.
+#' @param int64 With `as = "read"`, how int64 columns and labels come to R,
+#'   as for the `vk_read_*` functions: `"double"` (the default),
+#'   `"integer64"` or `"character"`. Unused with `as = "decode"`.
 #'
 #' @return A list with one element per artifact, in the order of `paths`
 #'   and named by the first path of each. Each element is a list:
 #'   * `paths`: the artifact's paths;
 #'   * `value`: the decode value, `list(components, canonical_digest)`, or
-#'     `NULL` on failure;
+#'     with `as = "read"` the converted object; `NULL` on failure;
 #'   * `digest`: the canonical digest (`NULL` on failure or when `hash` is
 #'     `FALSE`);
 #'   * `category`, `message`: `NULL` on success; on failure the envelope's
-#'     category and message, or the category `"error"` with R's message when
-#'     R itself failed for that artifact (an argument of the wrong form, a
-#'     worker process that died).
+#'     category and message; for a value the conversion of `as = "read"`
+#'     refuses (an int64 beyond 2^53 as a double, a date that is no day) the
+#'     category `"decode"` and the message the `vk_read_*` function would
+#'     give, without the path; or the category `"error"` with R's message
+#'     when R itself failed for that artifact (an argument of the wrong form,
+#'     a worker process that died, a package the conversion needs missing).
 #'
 #' @section On a cluster of machines:
 #' Start the cluster with one R worker per core on each machine, pass it as
@@ -122,7 +105,10 @@ worker <- function(requests, compressions, decoder, options, hash) {
 #' }
 #' @export
 vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = TRUE,
-                           cores = 1L, cluster = NULL) {
+                           cores = 1L, cluster = NULL, as = c("decode", "read"),
+                           int64 = c("double", "integer64", "character")) {
+  as <- match.arg(as)
+  int64 <- match.arg(int64)
   requests <- if (is.list(paths)) paths else as.list(paths)
   requests <- lapply(requests, expand_paths)
   if (is.null(compressions) || !is.list(compressions)) {
@@ -130,15 +116,21 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   } else if (length(compressions) != length(requests)) {
     stop("compressions must be shaped like paths", call. = FALSE)
   }
-  one <- worker(requests, compressions, decoder, recipe_in_list_form(options), hash)
+  if (as == "read") check_read_decoder(decoder)
+  settings <- list(decoder = decoder, options = recipe_in_list_form(options), hash = hash,
+                   as = as, int64 = int64, types = if (as == "read") declared_types(options))
+  tasks <- lapply(seq_along(requests), function(i) {
+    list(paths = requests[[i]], compressions = compressions[[i]])
+  })
+  one <- artifact_worker(settings)
   indices <- seq_along(requests)
   results <- if (!is.null(cluster)) {
-    parallel::parLapplyLB(cluster, indices, one)
+    parallel::parLapplyLB(cluster, tasks, one)
   } else if (cores > 1) {
     if (.Platform$OS.type != "unix") stop("cores > 1 needs forking; use cluster", call. = FALSE)
-    parallel::mclapply(indices, one, mc.cores = cores, mc.preschedule = FALSE)
+    parallel::mclapply(tasks, one, mc.cores = cores, mc.preschedule = FALSE)
   } else {
-    lapply(indices, one)
+    lapply(tasks, one)
   }
   results <- lapply(indices, function(i) {
     result <- results[[i]]

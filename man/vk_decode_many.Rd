@@ -11,7 +11,9 @@ vk_decode_many(
   compressions = NULL,
   hash = TRUE,
   cores = 1L,
-  cluster = NULL
+  cluster = NULL,
+  as = c("decode", "read"),
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{
@@ -44,6 +46,20 @@ available on Windows, where \code{cores} must be 1 (use \code{cluster}).}
 the artifacts are given out one at a time with load balancing. vellumkite
 must be installed on every worker, and the paths must name the files as
 the workers see them.}
+
+\item{as}{\code{"decode"} (the default) to give each artifact's decode value,
+or \code{"read"} to give what the \verb{vk_read_*} function of the decoder
+returns: a data frame as from \code{\link[=vk_read_delim]{vk_read_delim()}} for the delimited-text
+decoders, \code{list(x, y)} as from \code{\link[=vk_read_libsvm]{vk_read_libsvm()}} for \code{"libsvm"},
+\code{list(train, test)} as from \code{\link[=vk_read_libsvm_split]{vk_read_libsvm_split()}} for
+\code{"libsvm-split"}, and the graph frames of \code{\link[=vk_read_graph_tables]{vk_read_graph_tables()}} and
+\code{\link[=vk_read_hif]{vk_read_hif()}} for \code{"graph-tables"} and \code{"hif"}. The conversion runs
+where the artifact is decoded, so that only the converted object travels
+back from a worker.}
+
+\item{int64}{With \code{as = "read"}, how int64 columns and labels come to R,
+as for the \verb{vk_read_*} functions: \code{"double"} (the default),
+\code{"integer64"} or \code{"character"}. Unused with \code{as = "decode"}.}
 }
 \value{
 A list with one element per artifact, in the order of \code{paths}
@@ -51,13 +67,16 @@ and named by the first path of each. Each element is a list:
 \itemize{
 \item \code{paths}: the artifact's paths;
 \item \code{value}: the decode value, \code{list(components, canonical_digest)}, or
-\code{NULL} on failure;
+with \code{as = "read"} the converted object; \code{NULL} on failure;
 \item \code{digest}: the canonical digest (\code{NULL} on failure or when \code{hash} is
 \code{FALSE});
 \item \code{category}, \code{message}: \code{NULL} on success; on failure the envelope's
-category and message, or the category \code{"error"} with R's message when
-R itself failed for that artifact (an argument of the wrong form, a
-worker process that died).
+category and message; for a value the conversion of \code{as = "read"}
+refuses (an int64 beyond 2^53 as a double, a date that is no day) the
+category \code{"decode"} and the message the \verb{vk_read_*} function would
+give, without the path; or the category \code{"error"} with R's message
+when R itself failed for that artifact (an argument of the wrong form,
+a worker process that died, a package the conversion needs missing).
 }
 }
 \description{

@@ -109,3 +109,77 @@ test_that("columns in the named-vector form decode as their list form", {
     expect_identical(named, vk_decode_many(case$paths, case$decoder, case$listed), label = name)
   }
 })
+
+test_that("as = \"read\" gives what the vk_read_* function of the decoder returns", {
+  extdata <- function(name) system.file("extdata", name, package = "vellumkite")
+  stations <- c(station = "string", elevation_m = "float64", readings = "int64",
+                active = "bool", note = "string")
+  dated <- write_artifact("x,when\n1,2024-01-31\nNA,\n")
+  svm <- extdata("sample.svm")
+  svm_test <- extdata("sample-test.svm")
+  svm_recipe <- list(label_type = "int64", feature_count = 10, target_name = "y")
+  node_columns <- c(id = "int64", name = "string", elevation_m = "float64")
+  edge_columns <- c(source = "int64", target = "int64", km = "float64")
+  graph_nodes <- extdata("graph-nodes.csv")
+  graph_edges <- extdata("graph-edges.csv")
+  cases <- list(
+    dated = list(dated, "delimited-text", csv_recipe(c(x = "int64", when = "date"),
+                                                     missing_values = c("NA", "")),
+                 "double", vk_read_delim(dated, c(x = "int64", when = "date"))),
+    preamble = list(extdata("stations-export.tsv"), "delimited-text-v3",
+                    list(columns = stations, delimiter = "\t", missing_values = c("NA", ""),
+                         header = TRUE, skip_lines = 2),
+                    "character", vk_read_delim(extdata("stations-export.tsv"), stations,
+                                               delimiter = "\t", skip_lines = 2,
+                                               int64 = "character")),
+    graph = list(list(c(graph_nodes, graph_edges)), "graph-tables",
+                 list(nodes = csv_recipe(node_columns, missing_values = c("NA", "")),
+                      edges = csv_recipe(edge_columns, missing_values = c("NA", "")),
+                      directed = TRUE),
+                 "double", vk_read_graph_tables(graph_nodes, graph_edges, node_columns,
+                                                edge_columns, directed = TRUE)),
+    hif = list(extdata("sample-hif.json"), "hif",
+               list(directed = FALSE, node_id = "int64", edge_id = "string",
+                    nodes = list(attributes = c(name = "string"), weight = TRUE),
+                    hyperedges = list(attributes = c(km = "float64"), weight = FALSE),
+                    incidences = list(attributes = list(), weight = TRUE)),
+               "character", vk_read_hif(extdata("sample-hif.json"), node_id = "int64",
+                                        edge_id = "string", node_attributes = c(name = "string"),
+                                        node_weight = TRUE, edge_attributes = c(km = "float64"),
+                                        incidence_weight = TRUE, int64 = "character")))
+  if (requireNamespace("Matrix", quietly = TRUE)) {
+    cases$libsvm <- list(svm, "libsvm", svm_recipe, "double",
+                         vk_read_libsvm(svm, 10, label_type = "int64"))
+    cases$split <- list(list(c(svm, svm_test)), "libsvm-split", svm_recipe, "character",
+                        vk_read_libsvm_split(svm, svm_test, 10, label_type = "int64",
+                                             int64 = "character"))
+  }
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    read <- vk_decode_many(case[[1]], case[[2]], case[[3]], as = "read", int64 = case[[4]])
+    decoded <- vk_decode_many(case[[1]], case[[2]], case[[3]])
+    expect_identical(read[[1]]$value, case[[5]], label = name)
+    expect_identical(read[[1]]$digest, decoded[[1]]$digest, label = name)
+  }
+})
+
+test_that("a value the read form refuses fails its own artifact only", {
+  columns <- c(x = "int64", when = "date")
+  files <- c(wide = write_artifact("x,when\n9007199254740993,2024-01-31\n"),
+             fine = write_artifact("x,when\n1,2024-01-31\n"),
+             no_day = write_artifact("x,when\n1,2024-02-30\n"))
+  outcomes <- vk_decode_many(files, "delimited-text", csv_recipe(columns), as = "read")
+  expect_identical(outcomes[[2]]$value, vk_read_delim(files[["fine"]], columns))
+  for (i in c(1, 3)) {
+    refusal <- tryCatch(vk_read_delim(files[[i]], columns), vellumkite_error = identity)
+    expect_identical(outcomes[[i]], list(paths = files[[i]], value = NULL, digest = NULL,
+                                         category = "decode",
+                                         message = refusal$library_message))
+  }
+  # As text the wide value is exact, and the artifact reads.
+  wide <- vk_decode_many(files[["wide"]], "delimited-text", csv_recipe(columns), as = "read",
+                         int64 = "character")
+  expect_identical(wide[[1]]$value$x, "9007199254740993")
+  expect_error(vk_decode_many(files, "csv", csv_recipe(columns), as = "read"),
+               "as = \"read\" needs one of the decoders")
+})
