@@ -1,17 +1,19 @@
-# Many artifacts in one call, one artifact per worker. The library itself
-# stays single-threaded: parallelism is R's, through forked processes or a
-# cluster of R processes.
+# Many artifacts in one call, one artifact per task. The library itself
+# stays single-threaded: parallelism is R's, through forked processes, a
+# cluster of R processes or the workers of a future plan.
 
 #' Decode many artifacts, optionally in parallel
 #'
 #' `vk_decode_many()` decodes a list of artifacts with one decoder and one
-#' recipe and returns every outcome with its digest. A failure in one
-#' artifact is reported for that artifact; the others are decoded all the
-#' same. With `cores` above 1 the artifacts are shared out over forked R
-#' processes through base R's parallel package, one artifact per worker at a
-#' time; with `cluster`, over the R processes of a cluster, which may run
-#' on other machines. The library itself always decodes one artifact on one
-#' thread.
+#' recipe and returns every outcome with its digest, and on request the
+#' data frames, matrices or graph frames the `vk_read_*` functions give. A
+#' failure in one artifact is reported for that artifact; the others are
+#' decoded all the same. The artifacts are decoded in this process, on
+#' forked R processes or a cluster through base R's parallel package, or on
+#' whatever [future plan][future::plan()] has been set, when the
+#' future.apply package is installed: local R processes, machines, or jobs
+#' of an HPC scheduler. The library itself always decodes one artifact on
+#' one thread.
 #'
 #' @param paths The artifacts: a character vector, one path per artifact;
 #'   or a list of character vectors, one per artifact, for decoders that
@@ -29,8 +31,9 @@
 #' @param hash `TRUE` (the default) to compute each artifact's canonical
 #'   digest.
 #' @param cores The number of forked worker processes, through
-#'   [parallel::mclapply()]; 1 decodes in this process. Forking is not
-#'   available on Windows, where `cores` must be 1 (use `cluster`).
+#'   [parallel::mclapply()], one artifact per worker at a time; 1 (the
+#'   default) asks for none. Forking is not available on Windows, where
+#'   `cores` must be 1 (use `cluster`).
 #' @param cluster A cluster from [parallel::makeCluster()] or
 #'   [parallel::makePSOCKcluster()]; when given, `cores` is not used, and
 #'   the artifacts are given out one at a time with load balancing. vellumkite
@@ -48,6 +51,12 @@
 #' @param int64 With `as = "read"`, how int64 columns and labels come to R,
 #'   as for the `vk_read_*` functions: `"double"` (the default),
 #'   `"integer64"` or `"character"`. Unused with `as = "decode"`.
+#' @param backend Where the artifacts are decoded; see the section
+#'   *Backends*. `"auto"` (the default) chooses from `cores`, `cluster` and
+#'   the future plan; `"sequential"` decodes in this process whatever plan
+#'   is set; `"parallel"` uses `cores` or `cluster`; `"future"` the current
+#'   future plan (future.apply must be installed). `"sequential"` and
+#'   `"future"` take neither `cores` above 1 nor `cluster`.
 #'
 #' @return A list with one element per artifact, in the order of `paths`
 #'   and named by the first path of each. Each element is a list:
@@ -64,17 +73,46 @@
 #'     when R itself failed for that artifact (an argument of the wrong form,
 #'     a worker process that died, a package the conversion needs missing).
 #'
+#' @section Backends:
+#' With `backend = "auto"`, a `cluster` or `cores` above 1 choose the
+#' parallel package. Otherwise, when future.apply is installed and a future
+#' plan other than sequential has been set, for example with
+#' `future::plan(future::multisession, workers = 4)`, the artifacts are
+#' decoded through [future.apply::future_lapply()] on that plan, in as many
+#' chunks as it has workers; with no such plan, in this process. A plan set
+#' once for a session is thus followed without a change to the call, and
+#' `backend = "sequential"` decodes here regardless.
+#'
+#' Every backend gives the same records. Each worker needs vellumkite
+#' installed (a worker without it fails each of its artifacts with the
+#' category `"error"`), and reads the files at the paths given. A forked
+#' worker that dies fails its artifact; a worker of a cluster or of a future
+#' plan that dies stops the call with the error of parallel or future.
+#'
 #' @section On a cluster of machines:
-#' Start the cluster with one R worker per core on each machine, pass it as
-#' `cluster`, and stop it when done. Each worker needs vellumkite installed
-#' and the artifacts at the same paths (for example on a shared file
-#' system); only the results travel back. On Spark, where the artifacts live
-#' beside the executors, the same pattern runs through
-#' `sparklyr::spark_apply()`: distribute a table of paths, and in the
-#' function applied to each partition call `vk_decode()` on the partition's
-#' paths (vellumkite installed on every executor) and return one row per path
-#' with its digest, category and message; the components themselves are
-#' best converted or summarised on the executor rather than collected.
+#' Start the workers with one R process per core on each machine, use them,
+#' and stop them when done. Each worker needs vellumkite installed and the
+#' artifacts at the same paths (for example on a shared file system); only
+#' the results travel back, so with `as = "read"` the conversion is done
+#' beside the files. Two ways give the same records: a parallel cluster
+#' passed as `cluster`, or future's cluster plan,
+#' `future::plan(future::cluster, workers = c("node1", "node2"))`, followed
+#' by `vk_decode_many()` as on one machine.
+#'
+#' On an HPC cluster with a scheduler (Slurm, SGE, PBS, LSF), the
+#' future.batchtools package gives a future plan whose futures are the
+#' scheduler's jobs, such as `future::plan(future.batchtools::batchtools_slurm,
+#' template = "slurm.tmpl")`; the artifacts are then shared out over as many
+#' jobs as the plan has workers, each decoding its chunk one artifact after
+#' another, and the records come back when the jobs are done.
+#'
+#' On Spark, where the artifacts live beside the executors, the same pattern
+#' runs through `sparklyr::spark_apply()`: distribute a table of paths, and
+#' in the function applied to each partition call `vk_decode()` on the
+#' partition's paths (vellumkite installed on every executor) and return one
+#' row per path with its digest, category and message; the components
+#' themselves are best converted or summarised on the executor rather than
+#' collected.
 #'
 #' @seealso [vk_decode()], [vk_read_delim()].
 #' @examples
@@ -97,18 +135,44 @@
 #'   identical(parallel_results, results)
 #' }
 #'
+#' # The data frames of vk_read_delim(), with the columns as a named vector.
+#' types <- c(station = "string", elevation_m = "float64", readings = "int64",
+#'            active = "bool", note = "string")
+#' frames <- vk_decode_many(files, "delimited-text",
+#'                          list(columns = types, delimiter = ",", missing_values = c("NA", "")),
+#'                          as = "read")
+#' frames[[1]]$value
+#'
+#' # Two local R processes through future.
+#' if (requireNamespace("future.apply", quietly = TRUE)) {
+#'   old_plan <- future::plan(future::multisession, workers = 2)
+#'   future_results <- vk_decode_many(files, "delimited-text", recipe)
+#'   future::plan(old_plan)
+#'   identical(future_results, results)
+#' }
+#'
 #' \dontrun{
 #' # A cluster of two machines with four workers each.
 #' cluster <- parallel::makePSOCKcluster(rep(c("node1", "node2"), each = 4))
 #' results <- vk_decode_many(files, "delimited-text", recipe, cluster = cluster)
 #' parallel::stopCluster(cluster)
+#'
+#' # The same machines through future.
+#' future::plan(future::cluster, workers = rep(c("node1", "node2"), each = 4))
+#' results <- vk_decode_many(files, "delimited-text", recipe)
+#'
+#' # One Slurm job per chunk of artifacts, from a batchtools template.
+#' future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl")
+#' results <- vk_decode_many(files, "delimited-text", recipe, as = "read")
 #' }
 #' @export
 vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = TRUE,
                            cores = 1L, cluster = NULL, as = c("decode", "read"),
-                           int64 = c("double", "integer64", "character")) {
+                           int64 = c("double", "integer64", "character"),
+                           backend = c("auto", "sequential", "parallel", "future")) {
   as <- match.arg(as)
   int64 <- match.arg(int64)
+  backend <- choose_backend(match.arg(backend), cores, cluster)
   requests <- if (is.list(paths)) paths else as.list(paths)
   requests <- lapply(requests, expand_paths)
   if (is.null(compressions) || !is.list(compressions)) {
@@ -122,16 +186,8 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   tasks <- lapply(seq_along(requests), function(i) {
     list(paths = requests[[i]], compressions = compressions[[i]])
   })
-  one <- artifact_worker(settings)
+  results <- run_tasks(backend, tasks, artifact_worker(settings), cores, cluster)
   indices <- seq_along(requests)
-  results <- if (!is.null(cluster)) {
-    parallel::parLapplyLB(cluster, tasks, one)
-  } else if (cores > 1) {
-    if (.Platform$OS.type != "unix") stop("cores > 1 needs forking; use cluster", call. = FALSE)
-    parallel::mclapply(tasks, one, mc.cores = cores, mc.preschedule = FALSE)
-  } else {
-    lapply(tasks, one)
-  }
   results <- lapply(indices, function(i) {
     result <- results[[i]]
     if (is.list(result) && identical(names(result), c("paths", "value", "digest", "category",

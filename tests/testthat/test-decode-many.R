@@ -8,6 +8,15 @@ many_files <- function() {
     packed = sub("$", ".gz", write_artifact("x,y\n2,c\n", "gzip")))
 }
 
+# A cluster of two R processes that load the package from where this one
+# does: a relative R_LIBS would resolve against the workers' directory.
+two_worker_cluster <- function(envir = parent.frame()) {
+  cluster <- parallel::makePSOCKcluster(2)
+  withr::defer(parallel::stopCluster(cluster), envir = envir)
+  parallel::clusterCall(cluster, function(paths) invisible(.libPaths(paths)), .libPaths())
+  cluster
+}
+
 # write_artifact() names every file .csv; give the gzip one its .gz name.
 rename_packed <- function(files) {
   file.rename(sub("\\.gz$", "", files[["packed"]]), files[["packed"]])
@@ -36,8 +45,7 @@ test_that("three artifacts with one bad one: two results and one failure, on two
 
 test_that("a cluster of R processes gives the same outcomes", {
   files <- rename_packed(many_files())
-  cluster <- parallel::makePSOCKcluster(2)
-  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  cluster <- two_worker_cluster()
   expect_identical(vk_decode_many(files, "delimited-text", many_recipe, cluster = cluster),
                    vk_decode_many(files, "delimited-text", many_recipe))
 })
@@ -182,4 +190,34 @@ test_that("a value the read form refuses fails its own artifact only", {
   expect_identical(wide[[1]]$value$x, "9007199254740993")
   expect_error(vk_decode_many(files, "csv", csv_recipe(columns), as = "read"),
                "as = \"read\" needs one of the decoders")
+})
+
+test_that("every backend gives the records of this process, failures kept to their artifacts", {
+  skip_on_os("windows")
+  files <- c(write_artifact("x,y\n1,a\n"), write_artifact("x,y\nq,a\n"),
+             write_artifact("x,y\n9007199254740993,a\n"), write_artifact("x,y\n2,b\n"))
+  decode <- function(...) {
+    vk_decode_many(files, "delimited-text", csv_recipe(c(x = "int64", y = "string")),
+                   compressions = list("none", "none", "none", NA_character_), as = "read",
+                   ...)
+  }
+  serial <- decode(backend = "sequential")
+  # A value, a decode failure, a refused conversion and an R error.
+  expect_identical(unname(lapply(serial, function(record) record$category)),
+                   list(NULL, "decode", "decode", "error"))
+  expect_identical(decode(cores = 2), serial)
+  expect_identical(decode(cluster = two_worker_cluster()), serial)
+
+  skip_if_not_installed("future.apply")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  expect_identical(decode(), serial)
+  # The plan's workers decoded them, so they have loaded the package.
+  expect_true(future::value(future::future("vellumkite" %in% loadedNamespaces())))
+  expect_identical(decode(backend = "future"), serial)
+
+  expect_error(decode(backend = "sequential", cores = 2),
+               "backend = \"sequential\" takes neither cores nor cluster")
+  expect_error(decode(backend = "future", cluster = list()),
+               "backend = \"future\" takes neither cores nor cluster")
 })
