@@ -10,9 +10,8 @@ many_files <- function() {
 
 # A cluster of two R processes that load the package from where this one
 # does: a relative R_LIBS would resolve against the workers' directory.
-two_worker_cluster <- function(envir = parent.frame()) {
+two_worker_cluster <- function() {
   cluster <- parallel::makePSOCKcluster(2)
-  withr::defer(parallel::stopCluster(cluster), envir = envir)
   parallel::clusterCall(cluster, function(paths) invisible(.libPaths(paths)), .libPaths())
   cluster
 }
@@ -46,6 +45,7 @@ test_that("three artifacts with one bad one: two results and one failure, on two
 test_that("a cluster of R processes gives the same outcomes", {
   files <- rename_packed(many_files())
   cluster <- two_worker_cluster()
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
   expect_identical(vk_decode_many(files, "delimited-text", many_recipe, cluster = cluster),
                    vk_decode_many(files, "delimited-text", many_recipe))
 })
@@ -206,7 +206,9 @@ test_that("every backend gives the records of this process, failures kept to the
   expect_identical(unname(lapply(serial, function(record) record$category)),
                    list(NULL, "decode", "decode", "error"))
   expect_identical(decode(cores = 2), serial)
-  expect_identical(decode(cluster = two_worker_cluster()), serial)
+  cluster <- two_worker_cluster()
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  expect_identical(decode(cluster = cluster), serial)
 
   skip_if_not_installed("future.apply")
   old_plan <- future::plan(future::multisession, workers = 2)
