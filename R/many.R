@@ -89,6 +89,16 @@
 #' worker that dies fails its artifact; a worker of a cluster or of a future
 #' plan that dies stops the call with the error of parallel or future.
 #'
+#' @section Progress:
+#' When the progressr package is installed, `vk_decode_many()` signals one
+#' step per artifact through [progressr::progressor()], and shows nothing
+#' unless progress has been asked for: wrap the call in
+#' [progressr::with_progress()], or set `progressr::handlers(global = TRUE)`.
+#' In this process and on a future plan each step is signalled as its
+#' artifact is done (future relays it from the worker); with the parallel
+#' package, whose workers cannot signal back, the steps come when the
+#' results do.
+#'
 #' @section On a cluster of machines:
 #' Start the workers with one R process per core on each machine, use them,
 #' and stop them when done. Each worker needs vellumkite installed and the
@@ -143,10 +153,12 @@
 #'                          as = "read")
 #' frames[[1]]$value
 #'
-#' # Two local R processes through future.
-#' if (requireNamespace("future.apply", quietly = TRUE)) {
+#' # Two local R processes through future, with a progress bar.
+#' if (requireNamespace("future.apply", quietly = TRUE) &&
+#'     requireNamespace("progressr", quietly = TRUE)) {
 #'   old_plan <- future::plan(future::multisession, workers = 2)
-#'   future_results <- vk_decode_many(files, "delimited-text", recipe)
+#'   progressr::with_progress(
+#'     future_results <- vk_decode_many(files, "delimited-text", recipe))
 #'   future::plan(old_plan)
 #'   identical(future_results, results)
 #' }
@@ -186,7 +198,11 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   tasks <- lapply(seq_along(requests), function(i) {
     list(paths = requests[[i]], compressions = compressions[[i]])
   })
-  results <- run_tasks(backend, tasks, artifact_worker(settings), cores, cluster)
+  # Made here, since it finishes when the call that made it returns.
+  progress <- if (length(tasks) > 0 && requireNamespace("progressr", quietly = TRUE)) {
+    progressr::progressor(steps = length(tasks))
+  }
+  results <- run_tasks(backend, tasks, settings, progress, cores, cluster)
   indices <- seq_along(requests)
   results <- lapply(indices, function(i) {
     result <- results[[i]]

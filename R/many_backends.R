@@ -27,20 +27,25 @@ future_plan_is_set <- function() {
   requireNamespace("future.apply", quietly = TRUE) && !inherits(future::plan(), "sequential")
 }
 
-# The records of the tasks, in their order. Decoding draws no random
-# numbers, so futures get no seeds and no check of the generator; and the
-# worker function carries all it needs, so no globals are looked for.
-run_tasks <- function(backend, tasks, one, cores, cluster) {
-  switch(backend,
-         sequential = lapply(tasks, one),
-         future = future.apply::future_lapply(tasks, one, future.seed = NULL,
-                                              future.globals = FALSE),
-         parallel = if (!is.null(cluster)) {
-           parallel::parLapplyLB(cluster, tasks, one)
-         } else {
-           if (.Platform$OS.type != "unix") {
-             stop("cores > 1 needs forking; use cluster", call. = FALSE)
-           }
-           parallel::mclapply(tasks, one, mc.cores = cores, mc.preschedule = FALSE)
-         })
+# The records of the tasks, in their order, with one step of `progress`
+# (NULL for none) per artifact. Decoding draws no random numbers, so futures
+# get no seeds and no check of the generator; and the worker function
+# carries all it needs, so no globals are looked for.
+run_tasks <- function(backend, tasks, settings, progress, cores, cluster) {
+  if (backend != "parallel") {
+    one <- artifact_worker(settings, progress)
+    if (backend == "sequential") return(lapply(tasks, one))
+    return(future.apply::future_lapply(tasks, one, future.seed = NULL, future.globals = FALSE))
+  }
+  # The parallel package's workers have no way to signal back, so the steps
+  # are taken here once the records are in.
+  one <- artifact_worker(settings)
+  records <- if (!is.null(cluster)) {
+    parallel::parLapplyLB(cluster, tasks, one)
+  } else {
+    if (.Platform$OS.type != "unix") stop("cores > 1 needs forking; use cluster", call. = FALSE)
+    parallel::mclapply(tasks, one, mc.cores = cores, mc.preschedule = FALSE)
+  }
+  if (!is.null(progress)) for (task in tasks) progress()
+  records
 }

@@ -118,6 +118,18 @@ worker that dies fails its artifact; a worker of a cluster or of a future
 plan that dies stops the call with the error of parallel or future.
 }
 
+\section{Progress}{
+
+When the progressr package is installed, \code{vk_decode_many()} signals one
+step per artifact through \code{\link[progressr:progressor]{progressr::progressor()}}, and shows nothing
+unless progress has been asked for: wrap the call in
+\code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{progressr::handlers(global = TRUE)}.
+In this process and on a future plan each step is signalled as its
+artifact is done (future relays it from the worker); with the parallel
+package, whose workers cannot signal back, the steps come when the
+results do.
+}
+
 \section{On a cluster of machines}{
 
 Start the workers with one R process per core on each machine, use them,
@@ -172,10 +184,12 @@ frames <- vk_decode_many(files, "delimited-text",
                          as = "read")
 frames[[1]]$value
 
-# Two local R processes through future.
-if (requireNamespace("future.apply", quietly = TRUE)) {
+# Two local R processes through future, with a progress bar.
+if (requireNamespace("future.apply", quietly = TRUE) &&
+    requireNamespace("progressr", quietly = TRUE)) {
   old_plan <- future::plan(future::multisession, workers = 2)
-  future_results <- vk_decode_many(files, "delimited-text", recipe)
+  progressr::with_progress(
+    future_results <- vk_decode_many(files, "delimited-text", recipe))
   future::plan(old_plan)
   identical(future_results, results)
 }

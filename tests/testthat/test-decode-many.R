@@ -223,3 +223,29 @@ test_that("every backend gives the records of this process, failures kept to the
   expect_error(decode(backend = "future", cluster = list()),
                "backend = \"future\" takes neither cores nor cluster")
 })
+
+test_that("one progress step per artifact, failed or not, on every backend; silent unasked", {
+  skip_if_not_installed("progressr")
+  skip_on_os("windows")
+  # Outside interactive sessions progressr reports nothing unless enabled.
+  old_options <- options(progressr.enable = TRUE)
+  on.exit(options(old_options), add = TRUE)
+  files <- rename_packed(many_files())
+  steps <- function(...) {
+    taken <- 0
+    withCallingHandlers(vk_decode_many(files, "delimited-text", many_recipe, ...),
+                        progression = function(condition) {
+                          if (identical(condition$type, "update")) {
+                            taken <<- taken + condition$amount
+                          }
+                        })
+    taken
+  }
+  expect_identical(steps(), 3)
+  expect_identical(steps(cores = 2), 3)
+  expect_silent(vk_decode_many(files, "delimited-text", many_recipe))
+  skip_if_not_installed("future.apply")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  expect_identical(steps(), 3)
+})
