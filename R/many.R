@@ -93,7 +93,9 @@
 #' When the progressr package is installed, `vk_decode_many()` signals one
 #' step per artifact through [progressr::progressor()], and shows nothing
 #' unless progress has been asked for: wrap the call in
-#' [progressr::with_progress()], or set `progressr::handlers(global = TRUE)`.
+#' [progressr::with_progress()], or set `progressr::handlers(global = TRUE)`
+#' (outside interactive sessions progressr also wants
+#' `options(progressr.enable = TRUE)`).
 #' In this process and on a future plan each step is signalled as its
 #' artifact is done (future relays it from the worker); with the parallel
 #' package, whose workers cannot signal back, the steps come when the

@@ -123,7 +123,9 @@ plan that dies stops the call with the error of parallel or future.
 When the progressr package is installed, \code{vk_decode_many()} signals one
 step per artifact through \code{\link[progressr:progressor]{progressr::progressor()}}, and shows nothing
 unless progress has been asked for: wrap the call in
-\code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{progressr::handlers(global = TRUE)}.
+\code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{progressr::handlers(global = TRUE)}
+(outside interactive sessions progressr also wants
+\code{options(progressr.enable = TRUE)}).
 In this process and on a future plan each step is signalled as its
 artifact is done (future relays it from the worker); with the parallel
 package, whose workers cannot signal back, the steps come when the
