@@ -1,93 +1,130 @@
-# Many artifacts in one call, one artifact per worker. The library itself
-# stays single-threaded: parallelism is R's, through forked processes or a
-# cluster of R processes.
-
-# Decodes one request and never fails: the outcome, success or failure, is
-# one record. It names vk_decode() through the package, because it runs on
-# workers as a function of its own (see worker()).
-decode_record <- function(paths, compressions, decoder, options, hash) {
-  record <- function(value, digest, category, message) {
-    list(paths = paths, value = value, digest = digest, category = category,
-         message = message)
-  }
-  tryCatch({
-    envelope <- vellumkite::vk_decode(decoder, paths, compressions, options, hash)
-    if (is.null(envelope$category)) {
-      record(envelope$value, envelope$value$canonical_digest, NULL, NULL)
-    } else {
-      record(NULL, NULL, envelope$category, envelope$message)
-    }
-  }, error = function(condition) record(NULL, NULL, "error", conditionMessage(condition)))
-}
-
-# The function a worker runs for artifact i. It carries the requests and
-# decode_record() in an environment of its own under the base environment,
-# so that what is sent to a cluster is only that, and a worker without the
-# package fails with "there is no package called 'vellumkite'".
-worker <- function(requests, compressions, decoder, options, hash) {
-  decode <- decode_record
-  environment(decode) <- baseenv()
-  run <- function(i) decode(requests[[i]], compressions[[i]], decoder, options, hash)
-  environment(run) <- list2env(list(decode = decode, requests = requests,
-                                    compressions = compressions, decoder = decoder,
-                                    options = options, hash = hash), parent = baseenv())
-  run
-}
+# Many artifacts in one call, one artifact per task. The library itself
+# stays single-threaded: parallelism is R's, through forked processes, a
+# cluster of R processes or the workers of a future plan.
 
 #' Decode many artifacts, optionally in parallel
 #'
 #' `vk_decode_many()` decodes a list of artifacts with one decoder and one
-#' recipe and returns every outcome with its digest. A failure in one
-#' artifact is reported for that artifact; the others are decoded all the
-#' same. With `cores` above 1 the artifacts are shared out over forked R
-#' processes through base R's parallel package, one artifact per worker at a
-#' time; with `cluster`, over the R processes of a cluster, which may run
-#' on other machines. The library itself always decodes one artifact on one
-#' thread.
+#' recipe and returns every outcome with its digest, and on request the
+#' data frames, matrices or graph frames the `vk_read_*` functions give. A
+#' failure in one artifact is reported for that artifact; the others are
+#' decoded all the same. The artifacts are decoded in this process, on
+#' forked R processes or a cluster through base R's parallel package, or on
+#' whatever [future plan][future::plan()] has been set, when the
+#' future.apply package is installed: local R processes, machines, or jobs
+#' of an HPC scheduler. The library itself always decodes one artifact on
+#' one thread.
 #'
 #' @param paths The artifacts: a character vector, one path per artifact;
 #'   or a list of character vectors, one per artifact, for decoders that
 #'   read several files at once (`"libsvm-split"`, `"graph-tables"`). `~` is
 #'   expanded.
 #' @param decoder The decoder name, as for [vk_decode()].
-#' @param options The recipe, the same for every artifact.
+#' @param options The recipe, the same for every artifact. Its `columns` (for
+#'   graph tables the `columns` of `nodes` and `edges`, for HIF the
+#'   `attributes` of `nodes`, `hyperedges` and `incidences`) may be in the
+#'   list form of [vk_decode()] or in the named-vector form the `vk_read_*`
+#'   functions take, such as `c(id = "int64", name = "character")`.
 #' @param compressions `NULL` (the default) to take each file's compression
 #'   from its name (`.gz` gzip, `.bz2` bzip2, else none); otherwise one
 #'   compression for all files, or a list shaped like `paths`.
 #' @param hash `TRUE` (the default) to compute each artifact's canonical
 #'   digest.
 #' @param cores The number of forked worker processes, through
-#'   [parallel::mclapply()]; 1 decodes in this process. Forking is not
-#'   available on Windows, where `cores` must be 1 (use `cluster`).
+#'   [parallel::mclapply()], one artifact per worker at a time; 1 (the
+#'   default) asks for none. Forking is not available on Windows, where
+#'   `cores` must be 1 (use `cluster`).
 #' @param cluster A cluster from [parallel::makeCluster()] or
 #'   [parallel::makePSOCKcluster()]; when given, `cores` is not used, and
 #'   the artifacts are given out one at a time with load balancing. vellumkite
 #'   must be installed on every worker, and the paths must name the files as
 #'   the workers see them.
+#' @param as `"decode"` (the default) to give each artifact's decode value,
+#'   or `"read"` to give what the `vk_read_*` function of the decoder
+#'   returns: a data frame as from [vk_read_delim()] for the delimited-text
+#'   decoders, `list(x, y)` as from [vk_read_libsvm()] for `"libsvm"`,
+#'   `list(train, test)` as from [vk_read_libsvm_split()] for
+#'   `"libsvm-split"`, and the graph frames of [vk_read_graph_tables()] and
+#'   [vk_read_hif()] for `"graph-tables"` and `"hif"`. The conversion runs
+#'   where the artifact is decoded, so that only the converted object travels
+#'   back from a worker.
+#' @param int64 With `as = "read"`, how int64 columns and labels come to R,
+#'   as for the `vk_read_*` functions: `"double"` (the default),
+#'   `"integer64"` or `"character"`. Unused with `as = "decode"`.
+#' @param backend Where the artifacts are decoded; see the section
+#'   *Backends*. `"auto"` (the default) chooses from `cores`, `cluster` and
+#'   the future plan; `"sequential"` decodes in this process whatever plan
+#'   is set; `"parallel"` uses `cores` or `cluster`; `"future"` the current
+#'   future plan (future.apply must be installed). `"sequential"` and
+#'   `"future"` take neither `cores` above 1 nor `cluster`.
 #'
 #' @return A list with one element per artifact, in the order of `paths`
 #'   and named by the first path of each. Each element is a list:
 #'   * `paths`: the artifact's paths;
 #'   * `value`: the decode value, `list(components, canonical_digest)`, or
-#'     `NULL` on failure;
+#'     with `as = "read"` the converted object; `NULL` on failure;
 #'   * `digest`: the canonical digest (`NULL` on failure or when `hash` is
 #'     `FALSE`);
 #'   * `category`, `message`: `NULL` on success; on failure the envelope's
-#'     category and message, or the category `"error"` with R's message when
-#'     R itself failed for that artifact (an argument of the wrong form, a
-#'     worker process that died).
+#'     category and message; for a value the conversion of `as = "read"`
+#'     refuses (an int64 beyond 2^53 as a double, a date that is no day) the
+#'     category `"decode"` and the message the `vk_read_*` function would
+#'     give, without the path; or the category `"error"` with R's message
+#'     when R itself failed for that artifact (an argument of the wrong form,
+#'     a worker process that died, a package the conversion needs missing).
+#'
+#' @section Backends:
+#' With `backend = "auto"`, a `cluster` or `cores` above 1 choose the
+#' parallel package. Otherwise, when future.apply is installed and a future
+#' plan other than sequential has been set, for example with
+#' `future::plan(future::multisession, workers = 4)`, the artifacts are
+#' decoded through [future.apply::future_lapply()] on that plan, in as many
+#' chunks as it has workers; with no such plan, in this process. A plan set
+#' once for a session is thus followed without a change to the call, and
+#' `backend = "sequential"` decodes here regardless.
+#'
+#' Every backend gives the same records. Each worker needs vellumkite
+#' installed (a worker without it fails each of its artifacts with the
+#' category `"error"`), and reads the files at the paths given. A forked
+#' worker that dies fails its artifact; a worker of a cluster or of a future
+#' plan that dies stops the call with the error of parallel or future.
+#'
+#' @section Progress:
+#' When the progressr package is installed, `vk_decode_many()` signals one
+#' step per artifact through [progressr::progressor()], and shows nothing
+#' unless progress has been asked for: wrap the call in
+#' [progressr::with_progress()], or set `progressr::handlers(global = TRUE)`
+#' (outside interactive sessions progressr also wants
+#' `options(progressr.enable = TRUE)`).
+#' In this process and on a future plan each step is signalled as its
+#' artifact is done (future relays it from the worker); with the parallel
+#' package, whose workers cannot signal back, the steps come when the
+#' results do.
 #'
 #' @section On a cluster of machines:
-#' Start the cluster with one R worker per core on each machine, pass it as
-#' `cluster`, and stop it when done. Each worker needs vellumkite installed
-#' and the artifacts at the same paths (for example on a shared file
-#' system); only the results travel back. On Spark, where the artifacts live
-#' beside the executors, the same pattern runs through
-#' `sparklyr::spark_apply()`: distribute a table of paths, and in the
-#' function applied to each partition call `vk_decode()` on the partition's
-#' paths (vellumkite installed on every executor) and return one row per path
-#' with its digest, category and message; the components themselves are
-#' best converted or summarised on the executor rather than collected.
+#' Start the workers with one R process per core on each machine, use them,
+#' and stop them when done. Each worker needs vellumkite installed and the
+#' artifacts at the same paths (for example on a shared file system); only
+#' the results travel back, so with `as = "read"` the conversion is done
+#' beside the files. Two ways give the same records: a parallel cluster
+#' passed as `cluster`, or future's cluster plan,
+#' `future::plan(future::cluster, workers = c("node1", "node2"))`, followed
+#' by `vk_decode_many()` as on one machine.
+#'
+#' On an HPC cluster with a scheduler (Slurm, SGE, PBS, LSF), the
+#' future.batchtools package gives a future plan whose futures are the
+#' scheduler's jobs, such as `future::plan(future.batchtools::batchtools_slurm,
+#' template = "slurm.tmpl")`; the artifacts are then shared out over as many
+#' jobs as the plan has workers, each decoding its chunk one artifact after
+#' another, and the records come back when the jobs are done.
+#'
+#' On Spark, where the artifacts live beside the executors, the same pattern
+#' runs through `sparklyr::spark_apply()`: distribute a table of paths, and
+#' in the function applied to each partition call `vk_decode()` on the
+#' partition's paths (vellumkite installed on every executor) and return one
+#' row per path with its digest, category and message; the components
+#' themselves are best converted or summarised on the executor rather than
+#' collected.
 #'
 #' @seealso [vk_decode()], [vk_read_delim()].
 #' @examples
@@ -110,15 +147,46 @@ worker <- function(requests, compressions, decoder, options, hash) {
 #'   identical(parallel_results, results)
 #' }
 #'
+#' # The data frames of vk_read_delim(), with the columns as a named vector.
+#' types <- c(station = "string", elevation_m = "float64", readings = "int64",
+#'            active = "bool", note = "string")
+#' frames <- vk_decode_many(files, "delimited-text",
+#'                          list(columns = types, delimiter = ",", missing_values = c("NA", "")),
+#'                          as = "read")
+#' frames[[1]]$value
+#'
+#' # Two local R processes through future, with a progress bar.
+#' if (requireNamespace("future.apply", quietly = TRUE) &&
+#'     requireNamespace("progressr", quietly = TRUE)) {
+#'   old_plan <- future::plan(future::multisession, workers = 2)
+#'   progressr::with_progress(
+#'     future_results <- vk_decode_many(files, "delimited-text", recipe))
+#'   future::plan(old_plan)
+#'   identical(future_results, results)
+#' }
+#'
 #' \dontrun{
 #' # A cluster of two machines with four workers each.
 #' cluster <- parallel::makePSOCKcluster(rep(c("node1", "node2"), each = 4))
 #' results <- vk_decode_many(files, "delimited-text", recipe, cluster = cluster)
 #' parallel::stopCluster(cluster)
+#'
+#' # The same machines through future.
+#' future::plan(future::cluster, workers = rep(c("node1", "node2"), each = 4))
+#' results <- vk_decode_many(files, "delimited-text", recipe)
+#'
+#' # One Slurm job per chunk of artifacts, from a batchtools template.
+#' future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl")
+#' results <- vk_decode_many(files, "delimited-text", recipe, as = "read")
 #' }
 #' @export
 vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = TRUE,
-                           cores = 1L, cluster = NULL) {
+                           cores = 1L, cluster = NULL, as = c("decode", "read"),
+                           int64 = c("double", "integer64", "character"),
+                           backend = c("auto", "sequential", "parallel", "future")) {
+  as <- match.arg(as)
+  int64 <- match.arg(int64)
+  backend <- choose_backend(match.arg(backend), cores, cluster)
   requests <- if (is.list(paths)) paths else as.list(paths)
   requests <- lapply(requests, expand_paths)
   if (is.null(compressions) || !is.list(compressions)) {
@@ -126,16 +194,18 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   } else if (length(compressions) != length(requests)) {
     stop("compressions must be shaped like paths", call. = FALSE)
   }
-  one <- worker(requests, compressions, decoder, options, hash)
-  indices <- seq_along(requests)
-  results <- if (!is.null(cluster)) {
-    parallel::parLapplyLB(cluster, indices, one)
-  } else if (cores > 1) {
-    if (.Platform$OS.type != "unix") stop("cores > 1 needs forking; use cluster", call. = FALSE)
-    parallel::mclapply(indices, one, mc.cores = cores, mc.preschedule = FALSE)
-  } else {
-    lapply(indices, one)
+  if (as == "read") check_read_decoder(decoder)
+  settings <- list(decoder = decoder, options = recipe_in_list_form(options), hash = hash,
+                   as = as, int64 = int64, types = if (as == "read") declared_types(options))
+  tasks <- lapply(seq_along(requests), function(i) {
+    list(paths = requests[[i]], compressions = compressions[[i]])
+  })
+  # Made here, since it finishes when the call that made it returns.
+  progress <- if (length(tasks) > 0 && requireNamespace("progressr", quietly = TRUE)) {
+    progressr::progressor(steps = length(tasks))
   }
+  results <- run_tasks(backend, tasks, settings, progress, cores, cluster)
+  indices <- seq_along(requests)
   results <- lapply(indices, function(i) {
     result <- results[[i]]
     if (is.list(result) && identical(names(result), c("paths", "value", "digest", "category",

@@ -262,17 +262,23 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
     row_labels <- components[[1]]
     components <- components[-1]
   }
-  frame <- converting({
-    frame <- frame_of(components, component_names(components), int64, call)
-    if (!is.null(types)) {
-      frame <- convert_face_types(frame, types, if (spelled_bools) bool_values, components)
-    }
-    if (!is.null(row_labels)) frame <- with_row_names(frame, row_labels)
-    frame
-  }, artifact, call)
+  frame <- converting(delimited_frame(components, types, int64, if (spelled_bools) bool_values,
+                                       row_labels, call), artifact, call)
+  if (spelled_bools) attr(frame, "vellumkite_bool_values") <- bool_values
+  frame
+}
+
+# The data frame of delimited-text components as vk_read_delim() gives it:
+# the R face's own types converted from their text, and the declared types
+# (`types`, or the components' own when the columns did not name them) kept
+# as an attribute. vk_decode_many() builds its read form with it too.
+delimited_frame <- function(components, types, int64, bool_values = NULL, row_labels = NULL,
+                            call = NULL) {
+  frame <- frame_of(components, component_names(components), int64, call)
+  if (!is.null(types)) frame <- convert_face_types(frame, types, bool_values, components)
+  if (!is.null(row_labels)) frame <- with_row_names(frame, row_labels)
   if (is.null(types)) types <- vapply(components, function(component) component$logical_type, "")
   attr(frame, "vellumkite_types") <- stats::setNames(unname(types), names(frame))
-  if (spelled_bools) attr(frame, "vellumkite_bool_values") <- bool_values
   frame
 }
 

@@ -11,7 +11,10 @@ vk_decode_many(
   compressions = NULL,
   hash = TRUE,
   cores = 1L,
-  cluster = NULL
+  cluster = NULL,
+  as = c("decode", "read"),
+  int64 = c("double", "integer64", "character"),
+  backend = c("auto", "sequential", "parallel", "future")
 )
 }
 \arguments{
@@ -22,7 +25,11 @@ expanded.}
 
 \item{decoder}{The decoder name, as for \code{\link[=vk_decode]{vk_decode()}}.}
 
-\item{options}{The recipe, the same for every artifact.}
+\item{options}{The recipe, the same for every artifact. Its \code{columns} (for
+graph tables the \code{columns} of \code{nodes} and \code{edges}, for HIF the
+\code{attributes} of \code{nodes}, \code{hyperedges} and \code{incidences}) may be in the
+list form of \code{\link[=vk_decode]{vk_decode()}} or in the named-vector form the \verb{vk_read_*}
+functions take, such as \code{c(id = "int64", name = "character")}.}
 
 \item{compressions}{\code{NULL} (the default) to take each file's compression
 from its name (\code{.gz} gzip, \code{.bz2} bzip2, else none); otherwise one
@@ -32,14 +39,36 @@ compression for all files, or a list shaped like \code{paths}.}
 digest.}
 
 \item{cores}{The number of forked worker processes, through
-\code{\link[parallel:mclapply]{parallel::mclapply()}}; 1 decodes in this process. Forking is not
-available on Windows, where \code{cores} must be 1 (use \code{cluster}).}
+\code{\link[parallel:mclapply]{parallel::mclapply()}}, one artifact per worker at a time; 1 (the
+default) asks for none. Forking is not available on Windows, where
+\code{cores} must be 1 (use \code{cluster}).}
 
 \item{cluster}{A cluster from \code{\link[parallel:makeCluster]{parallel::makeCluster()}} or
 \code{\link[parallel:makeCluster]{parallel::makePSOCKcluster()}}; when given, \code{cores} is not used, and
 the artifacts are given out one at a time with load balancing. vellumkite
 must be installed on every worker, and the paths must name the files as
 the workers see them.}
+
+\item{as}{\code{"decode"} (the default) to give each artifact's decode value,
+or \code{"read"} to give what the \verb{vk_read_*} function of the decoder
+returns: a data frame as from \code{\link[=vk_read_delim]{vk_read_delim()}} for the delimited-text
+decoders, \code{list(x, y)} as from \code{\link[=vk_read_libsvm]{vk_read_libsvm()}} for \code{"libsvm"},
+\code{list(train, test)} as from \code{\link[=vk_read_libsvm_split]{vk_read_libsvm_split()}} for
+\code{"libsvm-split"}, and the graph frames of \code{\link[=vk_read_graph_tables]{vk_read_graph_tables()}} and
+\code{\link[=vk_read_hif]{vk_read_hif()}} for \code{"graph-tables"} and \code{"hif"}. The conversion runs
+where the artifact is decoded, so that only the converted object travels
+back from a worker.}
+
+\item{int64}{With \code{as = "read"}, how int64 columns and labels come to R,
+as for the \verb{vk_read_*} functions: \code{"double"} (the default),
+\code{"integer64"} or \code{"character"}. Unused with \code{as = "decode"}.}
+
+\item{backend}{Where the artifacts are decoded; see the section
+\emph{Backends}. \code{"auto"} (the default) chooses from \code{cores}, \code{cluster} and
+the future plan; \code{"sequential"} decodes in this process whatever plan
+is set; \code{"parallel"} uses \code{cores} or \code{cluster}; \code{"future"} the current
+future plan (future.apply must be installed). \code{"sequential"} and
+\code{"future"} take neither \code{cores} above 1 nor \code{cluster}.}
 }
 \value{
 A list with one element per artifact, in the order of \code{paths}
@@ -47,37 +76,86 @@ and named by the first path of each. Each element is a list:
 \itemize{
 \item \code{paths}: the artifact's paths;
 \item \code{value}: the decode value, \code{list(components, canonical_digest)}, or
-\code{NULL} on failure;
+with \code{as = "read"} the converted object; \code{NULL} on failure;
 \item \code{digest}: the canonical digest (\code{NULL} on failure or when \code{hash} is
 \code{FALSE});
 \item \code{category}, \code{message}: \code{NULL} on success; on failure the envelope's
-category and message, or the category \code{"error"} with R's message when
-R itself failed for that artifact (an argument of the wrong form, a
-worker process that died).
+category and message; for a value the conversion of \code{as = "read"}
+refuses (an int64 beyond 2^53 as a double, a date that is no day) the
+category \code{"decode"} and the message the \verb{vk_read_*} function would
+give, without the path; or the category \code{"error"} with R's message
+when R itself failed for that artifact (an argument of the wrong form,
+a worker process that died, a package the conversion needs missing).
 }
 }
 \description{
 \code{vk_decode_many()} decodes a list of artifacts with one decoder and one
-recipe and returns every outcome with its digest. A failure in one
-artifact is reported for that artifact; the others are decoded all the
-same. With \code{cores} above 1 the artifacts are shared out over forked R
-processes through base R's parallel package, one artifact per worker at a
-time; with \code{cluster}, over the R processes of a cluster, which may run
-on other machines. The library itself always decodes one artifact on one
-thread.
+recipe and returns every outcome with its digest, and on request the
+data frames, matrices or graph frames the \verb{vk_read_*} functions give. A
+failure in one artifact is reported for that artifact; the others are
+decoded all the same. The artifacts are decoded in this process, on
+forked R processes or a cluster through base R's parallel package, or on
+whatever \link[future:plan]{future plan} has been set, when the
+future.apply package is installed: local R processes, machines, or jobs
+of an HPC scheduler. The library itself always decodes one artifact on
+one thread.
 }
+\section{Backends}{
+
+With \code{backend = "auto"}, a \code{cluster} or \code{cores} above 1 choose the
+parallel package. Otherwise, when future.apply is installed and a future
+plan other than sequential has been set, for example with
+\code{future::plan(future::multisession, workers = 4)}, the artifacts are
+decoded through \code{\link[future.apply:future_lapply]{future.apply::future_lapply()}} on that plan, in as many
+chunks as it has workers; with no such plan, in this process. A plan set
+once for a session is thus followed without a change to the call, and
+\code{backend = "sequential"} decodes here regardless.
+
+Every backend gives the same records. Each worker needs vellumkite
+installed (a worker without it fails each of its artifacts with the
+category \code{"error"}), and reads the files at the paths given. A forked
+worker that dies fails its artifact; a worker of a cluster or of a future
+plan that dies stops the call with the error of parallel or future.
+}
+
+\section{Progress}{
+
+When the progressr package is installed, \code{vk_decode_many()} signals one
+step per artifact through \code{\link[progressr:progressor]{progressr::progressor()}}, and shows nothing
+unless progress has been asked for: wrap the call in
+\code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{progressr::handlers(global = TRUE)}
+(outside interactive sessions progressr also wants
+\code{options(progressr.enable = TRUE)}).
+In this process and on a future plan each step is signalled as its
+artifact is done (future relays it from the worker); with the parallel
+package, whose workers cannot signal back, the steps come when the
+results do.
+}
+
 \section{On a cluster of machines}{
 
-Start the cluster with one R worker per core on each machine, pass it as
-\code{cluster}, and stop it when done. Each worker needs vellumkite installed
-and the artifacts at the same paths (for example on a shared file
-system); only the results travel back. On Spark, where the artifacts live
-beside the executors, the same pattern runs through
-\code{sparklyr::spark_apply()}: distribute a table of paths, and in the
-function applied to each partition call \code{vk_decode()} on the partition's
-paths (vellumkite installed on every executor) and return one row per path
-with its digest, category and message; the components themselves are
-best converted or summarised on the executor rather than collected.
+Start the workers with one R process per core on each machine, use them,
+and stop them when done. Each worker needs vellumkite installed and the
+artifacts at the same paths (for example on a shared file system); only
+the results travel back, so with \code{as = "read"} the conversion is done
+beside the files. Two ways give the same records: a parallel cluster
+passed as \code{cluster}, or future's cluster plan,
+\code{future::plan(future::cluster, workers = c("node1", "node2"))}, followed
+by \code{vk_decode_many()} as on one machine.
+
+On an HPC cluster with a scheduler (Slurm, SGE, PBS, LSF), the
+future.batchtools package gives a future plan whose futures are the
+scheduler's jobs, such as \code{future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl")}; the artifacts are then shared out over as many
+jobs as the plan has workers, each decoding its chunk one artifact after
+another, and the records come back when the jobs are done.
+
+On Spark, where the artifacts live beside the executors, the same pattern
+runs through \code{sparklyr::spark_apply()}: distribute a table of paths, and
+in the function applied to each partition call \code{vk_decode()} on the
+partition's paths (vellumkite installed on every executor) and return one
+row per path with its digest, category and message; the components
+themselves are best converted or summarised on the executor rather than
+collected.
 }
 
 \examples{
@@ -100,11 +178,37 @@ if (.Platform$OS.type == "unix") {
   identical(parallel_results, results)
 }
 
+# The data frames of vk_read_delim(), with the columns as a named vector.
+types <- c(station = "string", elevation_m = "float64", readings = "int64",
+           active = "bool", note = "string")
+frames <- vk_decode_many(files, "delimited-text",
+                         list(columns = types, delimiter = ",", missing_values = c("NA", "")),
+                         as = "read")
+frames[[1]]$value
+
+# Two local R processes through future, with a progress bar.
+if (requireNamespace("future.apply", quietly = TRUE) &&
+    requireNamespace("progressr", quietly = TRUE)) {
+  old_plan <- future::plan(future::multisession, workers = 2)
+  progressr::with_progress(
+    future_results <- vk_decode_many(files, "delimited-text", recipe))
+  future::plan(old_plan)
+  identical(future_results, results)
+}
+
 \dontrun{
 # A cluster of two machines with four workers each.
 cluster <- parallel::makePSOCKcluster(rep(c("node1", "node2"), each = 4))
 results <- vk_decode_many(files, "delimited-text", recipe, cluster = cluster)
 parallel::stopCluster(cluster)
+
+# The same machines through future.
+future::plan(future::cluster, workers = rep(c("node1", "node2"), each = 4))
+results <- vk_decode_many(files, "delimited-text", recipe)
+
+# One Slurm job per chunk of artifacts, from a batchtools template.
+future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl")
+results <- vk_decode_many(files, "delimited-text", recipe, as = "read")
 }
 }
 \seealso{

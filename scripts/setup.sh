@@ -3,15 +3,16 @@
 # only those that are missing. Safe to run again: a complete machine makes it
 # a no-op. `setup.sh bench` also installs what the benchmarks compare against,
 # `setup.sh check` what R CMD check needs beyond the build, `setup.sh fuzz`
-# the compiler and libFuzzer runtime of the fuzz targets. Matrix, bit64 and
-# igraph are the package's suggested packages: its R functions use them when
-# they are there, and the tests and the check need them.
+# the compiler and libFuzzer runtime of the fuzz targets. Matrix, bit64,
+# igraph, future, future.apply and progressr are the package's suggested
+# packages: its R functions use them when they are there, and the tests and
+# the check need them.
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
 r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
 zlib1g-dev libbz2-dev libisal-dev libgtest-dev gzip bzip2 pbzip2 \
-r-cran-matrix r-cran-bit64 r-cran-igraph"
+r-cran-matrix r-cran-bit64 r-cran-igraph r-cran-future r-cran-future.apply r-cran-progressr"
 case "${1:-}" in
   bench) packages="$packages libbenchmark-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;
   # R CMD check reads configure and cleanup with checkbashisms, and PDFs with qpdf.

@@ -8,6 +8,14 @@ many_files <- function() {
     packed = sub("$", ".gz", write_artifact("x,y\n2,c\n", "gzip")))
 }
 
+# A cluster of two R processes that load the package from where this one
+# does: a relative R_LIBS would resolve against the workers' directory.
+two_worker_cluster <- function() {
+  cluster <- parallel::makePSOCKcluster(2)
+  parallel::clusterCall(cluster, function(paths) invisible(.libPaths(paths)), .libPaths())
+  cluster
+}
+
 # write_artifact() names every file .csv; give the gzip one its .gz name.
 rename_packed <- function(files) {
   file.rename(sub("\\.gz$", "", files[["packed"]]), files[["packed"]])
@@ -36,7 +44,7 @@ test_that("three artifacts with one bad one: two results and one failure, on two
 
 test_that("a cluster of R processes gives the same outcomes", {
   files <- rename_packed(many_files())
-  cluster <- parallel::makePSOCKcluster(2)
+  cluster <- two_worker_cluster()
   on.exit(parallel::stopCluster(cluster), add = TRUE)
   expect_identical(vk_decode_many(files, "delimited-text", many_recipe, cluster = cluster),
                    vk_decode_many(files, "delimited-text", many_recipe))
@@ -68,4 +76,176 @@ test_that("multi-file artifacts, given compressions, no digest and R errors per 
   expect_identical(mixed[[2]]$message, "Must not be NA.")
   expect_error(vk_decode_many(plain, "delimited-text", many_recipe, compressions = list()),
                "compressions must be shaped like paths")
+})
+
+test_that("columns in the named-vector form decode as their list form", {
+  extdata <- function(name) system.file("extdata", name, package = "vellumkite")
+  table <- write_artifact("x,when\n1,2024-01-31\nNA,NA\n")
+  hif_recipe <- function(node_attributes, edge_attributes) {
+    list(directed = FALSE, node_id = "int64", edge_id = "string",
+         nodes = list(attributes = node_attributes, weight = TRUE),
+         hyperedges = list(attributes = edge_attributes, weight = FALSE),
+         incidences = list(attributes = list(), weight = TRUE))
+  }
+  cases <- list(
+    delimited = list(
+      paths = table, decoder = "delimited-text",
+      named = csv_recipe(c(x = "integer", when = "date"), missing_values = "NA"),
+      listed = csv_recipe(list(column("x", "int64"), column("when", "string")),
+                          missing_values = "NA")),
+    graph = list(
+      paths = list(c(extdata("graph-nodes.csv"), extdata("graph-edges.csv"))),
+      decoder = "graph-tables",
+      named = list(nodes = csv_recipe(c(id = "int64", name = "character",
+                                        elevation_m = "double")),
+                   edges = csv_recipe(c(source = "int64", target = "int64", km = "float64"),
+                                      missing_values = "NA"),
+                   directed = FALSE),
+      listed = list(nodes = csv_recipe(list(column("id", "int64"), column("name", "string"),
+                                            column("elevation_m", "float64"))),
+                    edges = csv_recipe(list(column("source", "int64"), column("target", "int64"),
+                                            column("km", "float64")), missing_values = "NA"),
+                    directed = FALSE)),
+    hif = list(
+      paths = extdata("sample-hif.json"), decoder = "hif",
+      named = hif_recipe(c(name = "character"), c(km = "double")),
+      listed = hif_recipe(list(column("name", "string")), list(column("km", "float64")))))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    named <- vk_decode_many(case$paths, case$decoder, case$named)
+    expect_null(named[[1]]$category, label = name)
+    expect_identical(named, vk_decode_many(case$paths, case$decoder, case$listed), label = name)
+  }
+})
+
+test_that("as = \"read\" gives what the vk_read_* function of the decoder returns", {
+  extdata <- function(name) system.file("extdata", name, package = "vellumkite")
+  stations <- c(station = "string", elevation_m = "float64", readings = "int64",
+                active = "bool", note = "string")
+  dated <- write_artifact("x,when\n1,2024-01-31\nNA,\n")
+  svm <- extdata("sample.svm")
+  svm_test <- extdata("sample-test.svm")
+  svm_recipe <- list(label_type = "int64", feature_count = 10, target_name = "y")
+  node_columns <- c(id = "int64", name = "string", elevation_m = "float64")
+  edge_columns <- c(source = "int64", target = "int64", km = "float64")
+  graph_nodes <- extdata("graph-nodes.csv")
+  graph_edges <- extdata("graph-edges.csv")
+  cases <- list(
+    dated = list(dated, "delimited-text", csv_recipe(c(x = "int64", when = "date"),
+                                                     missing_values = c("NA", "")),
+                 "double", vk_read_delim(dated, c(x = "int64", when = "date"))),
+    preamble = list(extdata("stations-export.tsv"), "delimited-text-v3",
+                    list(columns = stations, delimiter = "\t", missing_values = c("NA", ""),
+                         header = TRUE, skip_lines = 2),
+                    "character", vk_read_delim(extdata("stations-export.tsv"), stations,
+                                               delimiter = "\t", skip_lines = 2,
+                                               int64 = "character")),
+    graph = list(list(c(graph_nodes, graph_edges)), "graph-tables",
+                 list(nodes = csv_recipe(node_columns, missing_values = c("NA", "")),
+                      edges = csv_recipe(edge_columns, missing_values = c("NA", "")),
+                      directed = TRUE),
+                 "double", vk_read_graph_tables(graph_nodes, graph_edges, node_columns,
+                                                edge_columns, directed = TRUE)),
+    hif = list(extdata("sample-hif.json"), "hif",
+               list(directed = FALSE, node_id = "int64", edge_id = "string",
+                    nodes = list(attributes = c(name = "string"), weight = TRUE),
+                    hyperedges = list(attributes = c(km = "float64"), weight = FALSE),
+                    incidences = list(attributes = list(), weight = TRUE)),
+               "character", vk_read_hif(extdata("sample-hif.json"), node_id = "int64",
+                                        edge_id = "string", node_attributes = c(name = "string"),
+                                        node_weight = TRUE, edge_attributes = c(km = "float64"),
+                                        incidence_weight = TRUE, int64 = "character")))
+  if (requireNamespace("Matrix", quietly = TRUE)) {
+    cases$libsvm <- list(svm, "libsvm", svm_recipe, "double",
+                         vk_read_libsvm(svm, 10, label_type = "int64"))
+    cases$split <- list(list(c(svm, svm_test)), "libsvm-split", svm_recipe, "character",
+                        vk_read_libsvm_split(svm, svm_test, 10, label_type = "int64",
+                                             int64 = "character"))
+  }
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    read <- vk_decode_many(case[[1]], case[[2]], case[[3]], as = "read", int64 = case[[4]])
+    decoded <- vk_decode_many(case[[1]], case[[2]], case[[3]])
+    expect_identical(read[[1]]$value, case[[5]], label = name)
+    expect_identical(read[[1]]$digest, decoded[[1]]$digest, label = name)
+  }
+})
+
+test_that("a value the read form refuses fails its own artifact only", {
+  columns <- c(x = "int64", when = "date")
+  files <- c(wide = write_artifact("x,when\n9007199254740993,2024-01-31\n"),
+             fine = write_artifact("x,when\n1,2024-01-31\n"),
+             no_day = write_artifact("x,when\n1,2024-02-30\n"))
+  outcomes <- vk_decode_many(files, "delimited-text", csv_recipe(columns), as = "read")
+  expect_identical(outcomes[[2]]$value, vk_read_delim(files[["fine"]], columns))
+  for (i in c(1, 3)) {
+    refusal <- tryCatch(vk_read_delim(files[[i]], columns), vellumkite_error = identity)
+    expect_identical(outcomes[[i]], list(paths = files[[i]], value = NULL, digest = NULL,
+                                         category = "decode",
+                                         message = refusal$library_message))
+  }
+  # As text the wide value is exact, and the artifact reads.
+  wide <- vk_decode_many(files[["wide"]], "delimited-text", csv_recipe(columns), as = "read",
+                         int64 = "character")
+  expect_identical(wide[[1]]$value$x, "9007199254740993")
+  expect_error(vk_decode_many(files, "csv", csv_recipe(columns), as = "read"),
+               "as = \"read\" needs one of the decoders")
+})
+
+test_that("every backend gives the records of this process, failures kept to their artifacts", {
+  skip_on_os("windows")
+  files <- c(write_artifact("x,y\n1,a\n"), write_artifact("x,y\nq,a\n"),
+             write_artifact("x,y\n9007199254740993,a\n"), write_artifact("x,y\n2,b\n"))
+  decode <- function(...) {
+    vk_decode_many(files, "delimited-text", csv_recipe(c(x = "int64", y = "string")),
+                   compressions = list("none", "none", "none", NA_character_), as = "read",
+                   ...)
+  }
+  serial <- decode(backend = "sequential")
+  # A value, a decode failure, a refused conversion and an R error.
+  expect_identical(unname(lapply(serial, function(record) record$category)),
+                   list(NULL, "decode", "decode", "error"))
+  expect_identical(decode(cores = 2), serial)
+  cluster <- two_worker_cluster()
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  expect_identical(decode(cluster = cluster), serial)
+
+  skip_if_not_installed("future.apply")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  expect_identical(decode(), serial)
+  # The plan's workers decoded them, so they have loaded the package.
+  expect_true(future::value(future::future("vellumkite" %in% loadedNamespaces())))
+  expect_identical(decode(backend = "future"), serial)
+
+  expect_error(decode(backend = "sequential", cores = 2),
+               "backend = \"sequential\" takes neither cores nor cluster")
+  expect_error(decode(backend = "future", cluster = list()),
+               "backend = \"future\" takes neither cores nor cluster")
+})
+
+test_that("one progress step per artifact, failed or not, on every backend; silent unasked", {
+  skip_if_not_installed("progressr")
+  skip_on_os("windows")
+  # Outside interactive sessions progressr reports nothing unless enabled.
+  old_options <- options(progressr.enable = TRUE)
+  on.exit(options(old_options), add = TRUE)
+  files <- rename_packed(many_files())
+  steps <- function(...) {
+    taken <- 0
+    withCallingHandlers(vk_decode_many(files, "delimited-text", many_recipe, ...),
+                        progression = function(condition) {
+                          if (identical(condition$type, "update")) {
+                            taken <<- taken + condition$amount
+                          }
+                        })
+    taken
+  }
+  expect_identical(steps(), 3)
+  expect_identical(steps(cores = 2), 3)
+  expect_silent(vk_decode_many(files, "delimited-text", many_recipe))
+  skip_if_not_installed("future.apply")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  expect_identical(steps(), 3)
 })

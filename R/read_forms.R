@@ -1,0 +1,34 @@
+# The objects the vk_read_* functions return, built from the components of
+# the decoder each reads with, so that vk_decode_many(as = "read") gives
+# every artifact as the matching vk_read_* call would.
+
+read_decoders <- c("delimited-text", "delimited-text-v3", "libsvm", "libsvm-split",
+                   "graph-tables", "hif")
+
+# `types` are the declared column types of a delimited recipe (see
+# declared_types()); the other decoders' conversions need none.
+read_form <- function(decoder, components, types, int64) {
+  switch(decoder,
+         "delimited-text" = ,
+         "delimited-text-v3" = delimited_frame(components, types, int64),
+         "libsvm" = ,
+         "libsvm-split" = vk_as_libsvm(components, int64),
+         "graph-tables" = ,
+         "hif" = vk_as_graph_frames(components, int64),
+         stop(sprintf("decoder '%s' has no read form", decoder), call. = FALSE))
+}
+
+# The declared types of a delimited recipe's columns, as vk_read_delim()
+# takes them, for the R face's own types (dates, times) in the read form;
+# NULL when the columns are in no form that declares types.
+declared_types <- function(options) {
+  columns <- if (is.list(options)) options[["columns"]]
+  if (is.character(columns) || is.list(columns)) column_types(columns)
+}
+
+check_read_decoder <- function(decoder) {
+  if (!is.character(decoder) || length(decoder) != 1 || !decoder %in% read_decoders) {
+    stop("as = \"read\" needs one of the decoders ",
+         paste0("\"", read_decoders, "\"", collapse = ", "), call. = FALSE)
+  }
+}
