@@ -136,6 +136,19 @@ converting <- function(expr, artifact, call) {
 #' @param int64 How int64 columns come to R: `"character"` (exact decimal
 #'   text), `"integer64"` (bit64's class, exact) or `"double"` (refused when
 #'   a value is beyond 2^53 in magnitude). See [vk_as_data_frame()].
+#' @param bool_values The texts of true and false in bool columns. The
+#'   library's `c("true", "false")` are read by the library itself; any other
+#'   pair, such as R's `c("TRUE", "FALSE")`, is read as text and converted,
+#'   every other present text failing.
+#' @param row_names Whether the file has `write.csv()`'s row names: a header
+#'   whose first field is empty, and a first column whose texts become the
+#'   frame's row names (each present and different). `columns` does not
+#'   declare that column.
+#'
+#' @details
+#' When `delimiter`, `bool_values` or `row_names` is `NULL`, it is taken
+#' from the attribute of that name on `columns` (as [vk_guess_columns()]
+#' sets them), else `","`, `c("true", "false")` and `FALSE`.
 #'
 #' @return A data frame with one column per declared column, named as
 #'   declared, and one row per data record: float64 columns are doubles, bool

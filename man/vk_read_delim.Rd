@@ -7,12 +7,14 @@
 vk_read_delim(
   path,
   columns,
-  delimiter = ",",
+  delimiter = NULL,
   missing_values = c("NA", ""),
   header = TRUE,
   skip_lines = 0,
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character"),
+  bool_values = NULL,
+  row_names = NULL
 )
 }
 \arguments{
@@ -40,6 +42,16 @@ the file name: \code{.gz} is gzip, \code{.bz2} bzip2, anything else none.}
 \item{int64}{How int64 columns come to R: \code{"character"} (exact decimal
 text), \code{"integer64"} (bit64's class, exact) or \code{"double"} (refused when
 a value is beyond 2^53 in magnitude). See \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
+
+\item{bool_values}{The texts of true and false in bool columns. The
+library's \code{c("true", "false")} are read by the library itself; any other
+pair, such as R's \code{c("TRUE", "FALSE")}, is read as text and converted,
+every other present text failing.}
+
+\item{row_names}{Whether the file has \code{write.csv()}'s row names: a header
+whose first field is empty, and a first column whose texts become the
+frame's row names (each present and different). \code{columns} does not
+declare that column.}
 }
 \value{
 A data frame with one column per declared column, named as
@@ -54,6 +66,11 @@ columns and returns it as a data frame, with \code{NA} wherever a value is
 missing. It is \code{\link[=vk_decode]{vk_decode()}} with the recipe built from the arguments,
 a failure raised as an R error (see \code{\link[=vk_value]{vk_value()}}), and
 \code{\link[=vk_as_data_frame]{vk_as_data_frame()}} applied to the components.
+}
+\details{
+When \code{delimiter}, \code{bool_values} or \code{row_names} is \code{NULL}, it is taken
+from the attribute of that name on \code{columns} (as \code{\link[=vk_guess_columns]{vk_guess_columns()}}
+sets them), else \code{","}, \code{c("true", "false")} and \code{FALSE}.
 }
 \section{Failures}{
 

@@ -13,7 +13,7 @@ vk_read_graph_tables(
   delimiter = ",",
   missing_values = c("NA", ""),
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{

@@ -16,7 +16,7 @@ vk_read_hif(
   edge_weight = FALSE,
   incidence_weight = FALSE,
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{

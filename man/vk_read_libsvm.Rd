@@ -10,7 +10,7 @@ vk_read_libsvm(
   feature_count,
   label_type = c("float64", "int64"),
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 
 vk_read_libsvm_split(
@@ -19,7 +19,7 @@ vk_read_libsvm_split(
   feature_count,
   label_type = c("float64", "int64"),
   compression = NULL,
-  int64 = c("character", "integer64", "double")
+  int64 = c("double", "integer64", "character")
 )
 }
 \arguments{
