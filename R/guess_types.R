@@ -105,19 +105,21 @@ guessed_columns <- function(layout) {
   setdiff(seq_along(layout$names), if (layout$row_names) 1L)
 }
 
-# One spelling of bools per file: the one that more columns with a value
-# use, the library's on a tie. The other's columns become text; columns
-# without a value are bools in either. Returns the proposal with `bool_values`.
-choose_spelling <- function(proposal, strings) {
+# One spelling of bools per file: the one given, or the one that more columns
+# with a value use, the library's on a tie. The other's columns become text;
+# columns without a value are bools in either. Returns the proposal with
+# `bool_values`.
+choose_spelling <- function(proposal, strings, spellings) {
   present <- vapply(strings, function(values) any(!is.na(values)), NA)
   spelled <- !vapply(proposal$spelled, is.null, NA)
   native <- proposal$types == "bool" & present
-  proposal$bool_values <- library_bool_values
-  if (sum(spelled) > sum(native)) {
-    proposal$bool_values <- proposal$spelled[spelled][[1]]
+  chosen <- spellings[[1]]
+  if (length(spellings) > 1 && sum(spelled) > sum(native)) chosen <- spellings[[2]]
+  if (!identical(chosen, library_bool_values)) {
     proposal$types[native] <- "string"
-    proposal$types[proposal$types == "bool" | spelled] <- "bool"
+    proposal$types[spelled] <- "bool"
   }
+  proposal$bool_values <- chosen
   proposal
 }
 
@@ -154,7 +156,7 @@ guess_types <- function(sample, layout, strings, spellings, missing_values, arti
   }
   proposal <- settle_types(proposal, sample, layout, strings, spellings, missing_values,
                            artifact, call)
-  proposal <- choose_spelling(proposal, strings)
+  proposal <- choose_spelling(proposal, strings, spellings)
   types <- proposal$types
   text <- which(types == "string" & vapply(proposal$spelled, is.null, NA))
   for (j in intersect(text, guessed_columns(layout))) {

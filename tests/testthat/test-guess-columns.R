@@ -103,6 +103,8 @@ test_that("bools are read in the spelling more columns use, one spelling per fil
     list("a,b,c\nTRUE,true,NA\nFALSE,false,NA\n", c("TRUE", "FALSE"), c("TRUE", "FALSE"),
          c(a = "bool", b = "string", c = "bool")),
     list("a,b\nyes,1\nno,2\n", c("yes", "no"), c("yes", "no"), c(a = "bool", b = "int64")),
+    # The spelling given is the file's, bools or none.
+    list("a\n1\n", c("TRUE", "FALSE"), c("TRUE", "FALSE"), c(a = "int64")),
     # A column that starts as bools but holds other text is text.
     list("a\nTRUE\nmaybe\n", NULL, c("true", "false"), c(a = "string"))
   )
