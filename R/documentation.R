@@ -38,9 +38,10 @@
 #' * Everyday R functions on top of the routines: [vk_read_delim()],
 #'   [vk_read_libsvm()] and [vk_read_graph_tables()] read a file straight into
 #'   a data frame, a sparse matrix or graph tables and raise failures as R
-#'   conditions ([vk_value()]); [vk_as_data_frame()], [vk_as_libsvm()],
-#'   [vk_as_graph_frames()], [vk_as_igraph()] and [vk_hif_incidence()]
-#'   convert results at hand; [vk_digest()] digests a data frame built in R;
+#'   conditions ([vk_value()]); [vk_guess_columns()] proposes the columns of
+#'   a delimited file for [vk_read_delim()]; [vk_as_data_frame()],
+#'   [vk_as_libsvm()], [vk_as_graph_frames()], [vk_as_igraph()] and
+#'   [vk_hif_incidence()] convert results at hand; [vk_digest()] digests a data frame built in R;
 #'   [vk_decode_many()] decodes many artifacts, in parallel if asked.
 #' * Auxiliary routines: [vk_http_gzip()] inflates a gzip-coded HTTP body,
 #'   [vk_parse_binary64()] reads one number by the decoders' own grammar,

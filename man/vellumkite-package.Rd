@@ -29,9 +29,10 @@ the same digest on request.
 \item Everyday R functions on top of the routines: \code{\link[=vk_read_delim]{vk_read_delim()}},
 \code{\link[=vk_read_libsvm]{vk_read_libsvm()}} and \code{\link[=vk_read_graph_tables]{vk_read_graph_tables()}} read a file straight into
 a data frame, a sparse matrix or graph tables and raise failures as R
-conditions (\code{\link[=vk_value]{vk_value()}}); \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}, \code{\link[=vk_as_libsvm]{vk_as_libsvm()}},
-\code{\link[=vk_as_graph_frames]{vk_as_graph_frames()}}, \code{\link[=vk_as_igraph]{vk_as_igraph()}} and \code{\link[=vk_hif_incidence]{vk_hif_incidence()}}
-convert results at hand; \code{\link[=vk_digest]{vk_digest()}} digests a data frame built in R;
+conditions (\code{\link[=vk_value]{vk_value()}}); \code{\link[=vk_guess_columns]{vk_guess_columns()}} proposes the columns of
+a delimited file for \code{\link[=vk_read_delim]{vk_read_delim()}}; \code{\link[=vk_as_data_frame]{vk_as_data_frame()}},
+\code{\link[=vk_as_libsvm]{vk_as_libsvm()}}, \code{\link[=vk_as_graph_frames]{vk_as_graph_frames()}}, \code{\link[=vk_as_igraph]{vk_as_igraph()}} and
+\code{\link[=vk_hif_incidence]{vk_hif_incidence()}} convert results at hand; \code{\link[=vk_digest]{vk_digest()}} digests a data frame built in R;
 \code{\link[=vk_decode_many]{vk_decode_many()}} decodes many artifacts, in parallel if asked.
 \item Auxiliary routines: \code{\link[=vk_http_gzip]{vk_http_gzip()}} inflates a gzip-coded HTTP body,
 \code{\link[=vk_parse_binary64]{vk_parse_binary64()}} reads one number by the decoders' own grammar,

@@ -1,0 +1,66 @@
+# Files written by R's and Python's common writers (fixtures/writers, made by
+# make-writer-fixtures.R there): the guess proposes the columns each writer
+# wrote, and vk_read_delim() with the guess gives the frame read.csv gives
+# when told the same column classes.
+
+writer_fixture <- function(name) test_path("fixtures", "writers", name)
+
+r_spelling <- c("TRUE", "FALSE")
+written_types <- c(id = "int64", score = "float64", ok = "bool", note = "string", day = "date")
+
+# Each case: the file, what the guess is told, and what it must find. The
+# types are those of the data set unless a writer's spelling keeps a column
+# from its type.
+writer_cases <- list(
+  write.csv = list(file = "write-csv.csv", bool_values = r_spelling),
+  write.csv_row_names = list(file = "write-csv-row-names.csv", bool_values = r_spelling,
+                             row_names = TRUE),
+  # Decimal commas are no float64 text: the scores stay text.
+  write.csv2 = list(file = "write-csv2.csv", delimiter = ";", bool_values = r_spelling,
+                    types = c(score = "string")),
+  fwrite = list(file = "fwrite.csv", bool_values = r_spelling),
+  readr_write_csv = list(file = "readr-write-csv.csv", bool_values = r_spelling),
+  # Python writes its bools as True and False, neither spelling the guess
+  # tries on its own...
+  python_csv = list(file = "python-csv.csv", bool_values = c("true", "false"),
+                    types = c(ok = "string")),
+  # ...but reads when told.
+  python_csv_told = list(file = "python-csv.csv", told = list(bool_values = c("True", "False")),
+                         bool_values = c("True", "False"))
+)
+
+r_classes <- c(int64 = "numeric", float64 = "numeric", bool = "logical", string = "character",
+               date = "Date")
+
+# The frame's values and row names alone; read.csv keeps row names 1 to n
+# as R's automatic ones, vellumkite as the texts they are.
+comparable <- function(frame) {
+  attr(frame, "vellumkite_types") <- NULL
+  attr(frame, "vellumkite_bool_values") <- NULL
+  attr(frame, "row.names") <- row.names(frame)
+  frame
+}
+
+test_that("the guess reads every writer's file as read.csv reads it told the same classes", {
+  for (name in names(writer_cases)) {
+    case <- writer_cases[[name]]
+    path <- writer_fixture(case$file)
+    guess <- do.call(vk_guess_columns, c(list(path), case$told))
+    types <- written_types
+    types[names(case$types)] <- case$types
+    expect_identical(c(unclass(guess)), types, info = name)
+    delimiter <- case$delimiter %||% ","
+    expect_identical(attr(guess, "delimiter"), delimiter, info = name)
+    expect_identical(attr(guess, "bool_values"), case$bool_values, info = name)
+    expect_identical(isTRUE(attr(guess, "row_names")), isTRUE(case$row_names), info = name)
+
+    classes <- unname(r_classes[types])
+    expected <- if (isTRUE(case$row_names)) {
+      utils::read.csv(path, colClasses = c("character", classes), row.names = 1,
+                      na.strings = c("NA", ""), sep = delimiter)
+    } else {
+      utils::read.csv(path, colClasses = classes, na.strings = c("NA", ""), sep = delimiter)
+    }
+    expect_identical(comparable(vk_read_delim(path, guess)), comparable(expected), info = name)
+  }
+})
