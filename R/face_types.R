@@ -105,7 +105,8 @@ with_row_names <- function(frame, component) {
     stop(vk_failure("decode", sprintf("duplicate row name '%s' at row %d", labels[row], row),
                     row = row))
   }
-  row.names(frame) <- labels
+  # Row names 1 to n are R's automatic ones, as read.csv() gives them.
+  if (!identical(labels, as.character(seq_along(labels)))) row.names(frame) <- labels
   frame
 }
 
