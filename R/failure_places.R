@@ -1,26 +1,20 @@
-# Where a failed decode went wrong. (Filled in by the place search.)
+# Where a failed decode went wrong. The library's messages say what is wrong
+# and, for some faults, at which record; a failure is raised with the rest:
+# the artifact it is in, the record and row, and what shows the fault. The search runs only after a failure, and asks
+# the library by decoding parts of the request again.
+
+# Raises the failure `envelope` of the decode `request`, list(decoder,
+# artifacts, options), with its place. Only decode failures have one to
+# find; of an I/O failure the artifact is told, of the rest nothing more.
 raise_with_place <- function(envelope, request, call) {
-  raise_in_artifact(envelope$category, envelope$message, request$artifacts[[1]], call)
+  artifacts <- request$artifacts
+  if (!envelope$category %in% c("decode", "cache")) {
+    raise_in_artifact(envelope$category, envelope$message, artifacts[[1]], call)
+  }
+  switch(request$decoder,
+         "delimited-text" = , "delimited-text-v3" = , libsvm = raise_line_failure(
+           envelope, artifacts[[1]], line_layout(request$decoder, request$options), call),
+         NULL)
+  raise_in_artifact(envelope$category, envelope$message, artifacts[[1]], call)
 }
 
-# Which header field differs from which declared name, for the message of a
-# header that does not match.
-header_mismatch_detail <- function(fields, declared) {
-  n <- min(length(fields), length(declared))
-  i <- which(fields[seq_len(n)] != declared[seq_len(n)])[1]
-  if (is.na(i)) i <- n + 1L
-  text <- if (i <= n) {
-    sprintf("header field %d is '%s' where column '%s' is declared", i, escape_text(fields[i]),
-            escape_text(declared[i]))
-  } else if (i > length(fields)) {
-    sprintf("the header ends after %d fields where column '%s' is declared", length(fields),
-            escape_text(declared[i]))
-  } else {
-    sprintf("header field %d is '%s' after the last declared column", i, escape_text(fields[i]))
-  }
-  if (length(fields) != length(declared)) {
-    text <- sprintf("%s (%d header fields, %d declared columns)", text, length(fields),
-                    length(declared))
-  }
-  text
-}
