@@ -161,6 +161,52 @@ test_that("LIBSVM faults name their record and row", {
   expect_identical(c(failure$record, failure$row), c(1, 1))
 })
 
+test_that("a LIBSVM split names the set that fails", {
+  good <- lines_artifact(svm_rows)
+  bad <- lines_artifact(damaged(svm_rows, 3001, "1 2:0"), "gzip")
+  expected <- paste("stored sparse zero is invalid at record 3001, row 3001,",
+                    "in the %s set (file '%s'): 1 2:0")
+  failure <- failure_of(vk_read_libsvm_split(good, bad, feature_count = 5))
+  expect_place(failure, sprintf(expected, "test", bad), 3001, 3001, bad)
+  failure <- failure_of(vk_read_libsvm_split(bad, good, feature_count = 5))
+  expect_place(failure, sprintf(expected, "training", bad), 3001, 3001, bad)
+  missing <- file.path(tempdir(), "no-such-test.svm")
+  failure <- failure_of(vk_read_libsvm_split(good, missing, feature_count = 5))
+  expect_s3_class(failure, "vellumkite_cache_error")
+  expect_true(endsWith(conditionMessage(failure),
+                       sprintf(", in the test set (file '%s')", missing)))
+})
+
+test_that("graph faults name the table, the row and the ID", {
+  nodes <- c("id,name", sprintf("%d,node%d", 1:4999, 1:4999))
+  edges <- c("source,target,id", sprintf("%d,%d,%d", 1:4999, c(2:4999, 1), 1:4999))
+  cases <- list(
+    list("edges", "4000,9999,4000", "unknown entity ID in topology reference",
+         "target '9999' is not a node's id"),
+    list("edges", "9999,1,4000", "unknown entity ID in topology reference",
+         "source '9999' is not a node's id"),
+    list("nodes", "7,again", "duplicate entity ID", "id '7' is already the id of row 7"),
+    list("edges", "4000,4001,12", "duplicate entity ID", "id '12' is already the id of row 12"),
+    list("nodes", "NA,unnamed", "topology IDs cannot be null", "its id is missing"),
+    list("edges", "4000,,4000", "topology IDs cannot be null", "its target is missing"),
+    # Faults of one table's text are found in the table that has them.
+    list("edges", "4000,4001,\"4000", "unterminated quoted field", "4000,4001,\"4000"),
+    list("nodes", "4000,no\"de", "quote inside unquoted field", "4000,no\"de")
+  )
+  for (case in cases) {
+    tables <- list(nodes = nodes, edges = edges)
+    tables[[case[[1]]]] <- damaged(tables[[case[[1]]]], 4001, case[[2]])
+    paths <- lapply(tables, lines_artifact)
+    failure <- failure_of(vk_read_graph_tables(
+      paths$nodes, paths$edges, c(id = "int64", name = "string"),
+      c(source = "int64", target = "int64", id = "int64")))
+    table <- c(nodes = "node", edges = "edge")[[case[[1]]]]
+    path <- paths[[case[[1]]]]
+    expect_place(failure, sprintf("%s at record 4001, row 4000, in the %s table (file '%s'): %s",
+                                  case[[3]], table, path, case[[4]]), 4001, 4000, path)
+  }
+})
+
 test_that("a record is shown by its first 100 bytes, whole characters, escaped", {
   e_acute <- charToRaw("\u00e9")
   cases <- list(
