@@ -14,7 +14,7 @@ line_layout <- function(decoder, options) {
   v3 <- decoder == "delimited-text-v3"
   skip_lines <- if (v3) as.numeric(options$skip_lines) else 0
   header <- if (v3) isTRUE(options$header) else TRUE
-  columns <- vapply(options$columns, function(column) column$name, "")
+  columns <- vapply(options$columns, function(column) as.character(column$name)[1], "")
   list(decoder = decoder, options = options, skip_lines = skip_lines, header = header,
        head_count = skip_lines + header, columns = columns)
 }

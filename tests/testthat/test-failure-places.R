@@ -127,6 +127,26 @@ test_that("faults of the head lines are placed at their line, with no row", {
   }
 })
 
+test_that("with row names, faults of the header and of the rows are placed as without", {
+  rows <- sprintf("r%d,%s", 1:4999, csv_rows)
+  cases <- list(
+    list(c("\"\",id,na\"me,score", rows), 0, "quote inside unquoted field at record 1",
+         1, NULL, ": \"\",id,na\"me,score"),
+    list(c("# by\rhand", "\"\",id,name,score", rows), 1, "bare carriage return at record 1",
+         1, NULL, ""),
+    list(c("\"\",id,name,score", damaged(rows, 4000, "r4000,4000,name")), 0,
+         "data record has the wrong number of fields at record 4001, row 4000", 4001, 4000,
+         ": r4000,4000,name")
+  )
+  for (case in cases) {
+    path <- lines_artifact(case[[1]])
+    failure <- failure_of(vk_read_delim(path, csv_types, row_names = TRUE,
+                                        skip_lines = case[[2]]))
+    expect_place(failure, sprintf("%s, in file '%s'%s", case[[3]], path, case[[6]]),
+                 case[[4]], case[[5]], path)
+  }
+})
+
 svm_rows <- sprintf("%d 1:0.5 3:%d", rep(c(1, -1), length.out = 5000), 1:5000)
 
 test_that("LIBSVM faults name their record and row", {
