@@ -20,11 +20,13 @@ vk_failure <- function(category, message, path = NULL, call = NULL, record = NUL
 # A failure met while reading one artifact, raised with what it lacked: the
 # library's message, then its place when it was found ("at record 12, row
 # 11"), the artifact's name, and what shows the fault (the start of the
-# record, or which header field differs).
+# record, or which header field differs). A message that names its place
+# itself gets only the name; `record` and `row` still fill the condition.
 raise_in_artifact <- function(category, library_message, artifact, call = NULL,
-                              record = NULL, row = NULL, shown = NULL) {
+                              record = NULL, row = NULL, shown = NULL,
+                              place_in_message = FALSE) {
   place <- ""
-  if (!is.null(record)) {
+  if (!is.null(record) && !place_in_message) {
     place <- sprintf(" at record %.0f", record)
     if (!is.null(row)) place <- sprintf("%s, row %.0f", place, row)
   }

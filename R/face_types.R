@@ -133,10 +133,18 @@ check_row_names_header <- function(artifact, options, skip_lines, call) {
   record <- skip_lines + 1
   split <- record_fields(head, options$delimiter, skip = skip_lines)
   if (!is.null(split$failure)) {
+    # A fault of a preamble line or of the header: the header's record,
+    # unless the message names the line.
     message <- split$failure$message
-    placed <- grepl(" at record [0-9]+$", message)
-    raise_in_artifact(split$failure$category, message, artifact, call,
-                      record = if (!placed) record)
+    named <- named_place(message, list(head_count = record, columns = character()))
+    if (!is.null(named)) {
+      raise_in_artifact(split$failure$category, message, artifact, call,
+                        record = named$record, place_in_message = TRUE)
+    }
+    bounds <- line_bounds(head)
+    header <- head[bounds$starts[record]:bounds$ends[record]]
+    raise_in_artifact(split$failure$category, message, artifact, call, record = record,
+                      shown = record_excerpt(header))
   }
   declared <- c("", vapply(options$columns, function(column) column$name, ""))
   if (!identical(split$fields, declared)) {

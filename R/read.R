@@ -311,8 +311,10 @@ delimited_frame <- function(components, types, int64, bool_values = NULL, row_la
 #'
 #' @section Failures:
 #' As for [vk_read_delim()]: every failure is raised as a condition of
-#' class `"vellumkite_<category>_error"` with the library's message (see
-#' [vk_value()] and the LIBSVM section of [vk_decode()]).
+#' class `"vellumkite_<category>_error"` with the library's message and its
+#' place: the record (one sample per line, so the row has the same number),
+#' the file, for a split which of the two sets it is, and the start of the
+#' record (see [vk_value()] and the LIBSVM section of [vk_decode()]).
 #'
 #' @seealso [vk_as_libsvm()] converts a result already at hand.
 #' @examples
@@ -377,9 +379,11 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 #'   [vk_as_graph_frames()] gives them.
 #'
 #' @section Failures:
-#' As for [vk_read_delim()]; the graph's own checks (unknown or repeated IDs)
-#' are `"vellumkite_decode_error"` conditions. See the graph-tables section
-#' of [vk_decode()].
+#' As for [vk_read_delim()], with the table named: a fault in a table's
+#' text is placed in that table. The graph's own checks (unknown, missing or
+#' repeated IDs) are `"vellumkite_decode_error"` conditions that name the
+#' table, the record and row, and the ID at fault. See the graph-tables
+#' section of [vk_decode()].
 #'
 #' @seealso [vk_as_graph_frames()], [vk_as_igraph()].
 #' @examples
@@ -436,8 +440,9 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
 #'
 #' @section Failures:
 #' A document that departs from the recipe raises a `"vellumkite_decode_error"`
-#' condition with the library's message; see the HIF section of
-#' [vk_decode()] for the rules and messages.
+#' condition with the library's message and the file; see the HIF section
+#' of [vk_decode()] for the rules and messages. A JSON syntax fault names its
+#' line and column; the other faults are not placed within the document.
 #'
 #' @seealso [vk_as_graph_frames()], [vk_hif_incidence()].
 #' @examples

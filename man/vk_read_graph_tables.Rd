@@ -47,9 +47,11 @@ igraph object.
 }
 \section{Failures}{
 
-As for \code{\link[=vk_read_delim]{vk_read_delim()}}; the graph's own checks (unknown or repeated IDs)
-are \code{"vellumkite_decode_error"} conditions. See the graph-tables section
-of \code{\link[=vk_decode]{vk_decode()}}.
+As for \code{\link[=vk_read_delim]{vk_read_delim()}}, with the table named: a fault in a table's
+text is placed in that table. The graph's own checks (unknown, missing or
+repeated IDs) are \code{"vellumkite_decode_error"} conditions that name the
+table, the record and row, and the ID at fault. See the graph-tables
+section of \code{\link[=vk_decode]{vk_decode()}}.
 }
 
 \examples{

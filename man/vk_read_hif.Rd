@@ -56,8 +56,9 @@ incidence matrix.
 \section{Failures}{
 
 A document that departs from the recipe raises a \code{"vellumkite_decode_error"}
-condition with the library's message; see the HIF section of
-\code{\link[=vk_decode]{vk_decode()}} for the rules and messages.
+condition with the library's message and the file; see the HIF section
+of \code{\link[=vk_decode]{vk_decode()}} for the rules and messages. A JSON syntax fault names its
+line and column; the other faults are not placed within the document.
 }
 
 \examples{

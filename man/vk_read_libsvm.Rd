@@ -57,8 +57,10 @@ Matrix package.
 \section{Failures}{
 
 As for \code{\link[=vk_read_delim]{vk_read_delim()}}: every failure is raised as a condition of
-class \code{"vellumkite_<category>_error"} with the library's message (see
-\code{\link[=vk_value]{vk_value()}} and the LIBSVM section of \code{\link[=vk_decode]{vk_decode()}}).
+class \code{"vellumkite_<category>_error"} with the library's message and its
+place: the record (one sample per line, so the row has the same number),
+the file, for a split which of the two sets it is, and the start of the
+record (see \code{\link[=vk_value]{vk_value()}} and the LIBSVM section of \code{\link[=vk_decode]{vk_decode()}}).
 }
 
 \examples{

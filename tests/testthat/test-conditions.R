@@ -1,5 +1,5 @@
 # Failures raised by the R functions: one condition class per category, the
-# library's message unchanged, the path, and tryCatch by class.
+# library's message with the artifact's name, the path, and tryCatch by class.
 
 condition_classes <- function(category) {
   c(sprintf("vellumkite_%s_error", gsub("-", "_", category)), "vellumkite_error", "error",
@@ -31,7 +31,10 @@ test_that("each category of failure is raised with its class, message and path",
     failure <- tryCatch(eval(case$call), vellumkite_error = function(condition) condition)
     expect_identical(class(failure), condition_classes(case$category), info = case$category)
     expect_identical(failure$category, case$category)
-    expect_identical(conditionMessage(failure), envelope$message)
+    # The library's message, then the artifact it is about.
+    expect_identical(failure$library_message, envelope$message)
+    expect_identical(conditionMessage(failure),
+                     sprintf("%s, in file '%s'", envelope$message, case$path))
     expect_identical(failure$path, case$path)
     expect_identical(failure$call[[1]], as.name("vk_read_delim"))
     # tryCatch(..., vellumkite_<category>_error = handler) catches it.

@@ -114,7 +114,8 @@ test_that("vk_read_hif gives data frames with NA for missing values, and conditi
   expect_identical(graph$incidences$role, c(NA, "x"))
   failure <- tryCatch(vk_read_hif(path), vellumkite_decode_error = function(e) e)
   expect_s3_class(failure, "vellumkite_error")
-  expect_identical(conditionMessage(failure), "HIF network type does not match recipe")
+  expect_identical(conditionMessage(failure),
+                   sprintf("HIF network type does not match recipe, in file '%s'", path))
 
   decoded <- decode_hif(directed_document, hif_recipe(
     directed = TRUE, nodes = table_spec(weight = TRUE), hyperedges = table_spec(attributes = list(column("label", "string"))),

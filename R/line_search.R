@@ -1,0 +1,122 @@
+# Finding the record at which a delimited or LIBSVM artifact fails, when the
+# library's message does not say. Records are single lines and each is
+# judged on its own, so a piece of the artifact (its head lines, then a range
+# of its data lines) decodes as the whole does on those lines: a piece that
+# ends before the first failing record passes, and one that holds it fails
+# with the same message. The search asks the library about pieces and never
+# reads a record itself.
+
+# Runs grow from small, so that an early fault costs little, to a ceiling
+# that keeps each piece's file and decoded columns modest.
+first_run_bytes <- 65536L
+run_ceiling_bytes <- 8388608L
+
+# A decode's outcome beside the failure being placed: "pass", "same" (the
+# same category and message) or "other", which means the pieces do not
+# behave as the whole did and nothing can be confirmed.
+decode_outcome <- function(envelope, failure) {
+  if (is.null(envelope$category)) return("pass")
+  same <- identical(envelope$category, failure$category) &&
+    identical(envelope$message, failure$message)
+  if (same) "same" else "other"
+}
+
+# The first failing line of the artifact described by `layout` (see
+# line_layout()): list(record, row, bytes), the line's record number, its
+# data row (NULL for a head line) and its bytes; or NULL when no place can
+# be confirmed.
+find_failing_record <- function(artifact, layout, failure) {
+  reader <- line_reader(artifact$path, artifact$compression)
+  on.exit(reader$close())
+  outcome <- function(bytes) {
+    decode_outcome(decode_bytes(layout$decoder, bytes, layout$options), failure)
+  }
+  head <- reader$take_lines(layout$head_count)
+  if (layout$head_count > 0) {
+    head_outcome <- outcome(head)
+    if (head_outcome == "same") return(find_failing_head_line(head, layout, failure))
+    if (head_outcome == "other") return(NULL)
+  }
+  # Every piece starts as the artifact does. Without head lines, a piece
+  # that starts further on gets the first line in front (it passed, or the
+  # search would have stopped there), so that a later line is never taken
+  # for line 1, which alone may not begin with a byte-order mark.
+  first_line <- NULL
+  prefix_for <- function(line) {
+    if (layout$head_count > 0) head else if (line == 1) raw() else first_line
+  }
+  first <- 1
+  size <- first_run_bytes
+  repeat {
+    run <- reader$take_run(size)
+    if (length(run) == 0) return(NULL)
+    bounds <- line_bounds(run)
+    if (is.null(first_line)) first_line <- run[seq_len(bounds$ends[1])]
+    run_outcome <- outcome(c(prefix_for(first), run))
+    if (run_outcome == "other") return(NULL)
+    if (run_outcome == "same") {
+      test <- function(from, to) {
+        outcome(c(prefix_for(first + from - 1), run[bounds$starts[from]:bounds$ends[to]]))
+      }
+      at <- first_failing_in_run(length(bounds$ends), test)
+      if (is.null(at)) return(NULL)
+      line <- first + at - 1
+      return(list(record = layout$head_count + line, row = line,
+                  bytes = run[bounds$starts[at]:bounds$ends[at]]))
+    }
+    first <- first + length(bounds$ends)
+    size <- min(size * 2L, run_ceiling_bytes)
+  }
+}
+
+# The first of lines 1..n of a run that fails, the whole run failing:
+# halves are decoded from the lowest line not yet known to pass, so the
+# pieces shrink and the search costs about one more decode of the run. The
+# line is confirmed by decoding it alone; NULL when it is not.
+first_failing_in_run <- function(n, test) {
+  low <- 1L
+  high <- n
+  while (low < high) {
+    middle <- (low + high) %/% 2L
+    result <- test(low, middle)
+    if (result == "same") {
+      high <- middle
+    } else if (result == "pass") {
+      low <- middle + 1L
+    } else {
+      return(NULL)
+    }
+  }
+  if (test(low, low) == "same") low
+}
+
+# The head line at fault, the head alone failing: the shortest run of head
+# lines that fails, each run decoded as preamble lines and, when it reaches
+# it, the header. Only a byte-order mark (line 1) and a quoting fault of the
+# header get here; the other faults of a head line name their record.
+find_failing_head_line <- function(head, layout, failure) {
+  bounds <- line_bounds(head)
+  outcome_of_first <- function(k) {
+    options <- layout$options[c("columns", "delimiter", "missing_values")]
+    options$skip_lines <- min(k, layout$skip_lines)
+    options$header <- k > layout$skip_lines
+    bytes <- head[seq_len(bounds$ends[k])]
+    decode_outcome(decode_bytes("delimited-text-v3", bytes, options), failure)
+  }
+  # The whole head fails; every shorter run passes up to the faulty line.
+  low <- 1L
+  high <- length(bounds$ends)
+  while (low < high) {
+    middle <- (low + high) %/% 2L
+    result <- outcome_of_first(middle)
+    if (result == "same") {
+      high <- middle
+    } else if (result == "pass") {
+      low <- middle + 1L
+    } else {
+      return(NULL)
+    }
+  }
+  list(record = as.numeric(low), row = NULL,
+       bytes = head[bounds$starts[low]:bounds$ends[low]])
+}
