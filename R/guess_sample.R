@@ -78,6 +78,14 @@ sample_options <- function(layout, types, missing_values) {
        header = layout$header, skip_lines = layout$skip_lines)
 }
 
+# A failure of the sample, which is the artifact's first lines, is the
+# artifact's failure with the same recipe: it is raised with its place in
+# the artifact, as vk_read_delim() raises it.
+raise_sample_failure <- function(envelope, options, artifact, call) {
+  raise_with_place(envelope, list(decoder = "delimited-text-v3", artifacts = list(artifact),
+                                  options = options), call)
+}
+
 # The envelope of the sample decoded with the library's `types`, one per name.
 decode_sample <- function(sample, layout, types, missing_values) {
   vk_decode("delimited-text-v3", sample$path, "none",
@@ -119,6 +127,8 @@ read_as_text <- function(sample, reading, missing_values) {
                             missing_values)
   if (!is.null(envelope$category)) {
     reading$failure <- envelope
+    reading$options <- sample_options(layout, rep("string", length(layout$names)),
+                                      missing_values)
     return(reading)
   }
   reading$strings <- lapply(envelope$value$components, function(component) {
@@ -191,6 +201,9 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
   shown <- if (!is.null(failed$layout) &&
                identical(failed$failure$category, "unsupported-decoder")) {
     header_names_detail(failed$layout)
+  }
+  if (is.null(shown) && !is.null(failed$options)) {
+    raise_sample_failure(failed$failure, failed$options, artifact, call)
   }
   raise_in_artifact(failed$failure$category, failed$failure$message, artifact, call,
                     shown = shown)

@@ -63,7 +63,8 @@ settle_types <- function(proposal, sample, layout, strings, spellings, missing_v
     if (is.null(envelope$category)) return(proposal)
     place <- typing_failure_place(envelope$message, layout$names)
     if (is.null(place) || proposal$types[place$column] == "string") {
-      raise_in_artifact(envelope$category, envelope$message, artifact, call)
+      raise_sample_failure(envelope, sample_options(layout, proposal$types, missing_values),
+                           artifact, call)
     }
     j <- place$column
     if (proposal$types[j] == "bool") {

@@ -25,8 +25,9 @@
 #'   `attributes` of `nodes`, `hyperedges` and `incidences`) may be in the
 #'   list form of [vk_decode()] or in the named-vector form the `vk_read_*`
 #'   functions take, such as `c(id = "int64", name = "character")`.
-#' @param compressions `NULL` (the default) to take each file's compression
-#'   from its name (`.gz` gzip, `.bz2` bzip2, else none); otherwise one
+#' @param compressions `NULL` (the default) to tell each file's compression
+#'   from its first bytes, as [vk_read_delim()] does (an xz, zip or zstd file
+#'   fails, alone, with a message that names its format); otherwise one
 #'   compression for all files, or a list shaped like `paths`.
 #' @param hash `TRUE` (the default) to compute each artifact's canonical
 #'   digest.
@@ -189,7 +190,11 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   backend <- choose_backend(match.arg(backend), cores, cluster)
   requests <- if (is.list(paths)) paths else as.list(paths)
   requests <- lapply(requests, expand_paths)
-  if (is.null(compressions) || !is.list(compressions)) {
+  if (is.null(compressions)) {
+    # Told from each file's first bytes on the worker, so that a file in a
+    # format that is not read fails alone.
+    compressions <- rep(list(NULL), length(requests))
+  } else if (!is.list(compressions)) {
     compressions <- lapply(requests, compressions_for, compression = compressions)
   } else if (length(compressions) != length(requests)) {
     stop("compressions must be shaped like paths", call. = FALSE)

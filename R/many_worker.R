@@ -35,7 +35,16 @@ artifact_record <- function(paths, value = NULL, digest = NULL, category = NULL,
 # date that is no day) fails as the library's failures do, with a category
 # and a message without the path, which the record holds.
 decode_artifact <- function(task, settings) {
-  envelope <- vk_decode(settings$decoder, task$paths, task$compressions, settings$options,
+  compressions <- task$compressions
+  if (is.null(compressions)) {
+    compressions <- tryCatch(compressions_for(task$paths, NULL),
+                             vellumkite_error = function(condition) condition)
+    if (inherits(compressions, "vellumkite_error")) {
+      return(artifact_record(task$paths, category = compressions$category,
+                             message = compressions$message))
+    }
+  }
+  envelope <- vk_decode(settings$decoder, task$paths, compressions, settings$options,
                         settings$hash)
   if (!is.null(envelope$category)) {
     return(artifact_record(task$paths, category = envelope$category,

@@ -31,8 +31,9 @@ graph tables the \code{columns} of \code{nodes} and \code{edges}, for HIF the
 list form of \code{\link[=vk_decode]{vk_decode()}} or in the named-vector form the \verb{vk_read_*}
 functions take, such as \code{c(id = "int64", name = "character")}.}
 
-\item{compressions}{\code{NULL} (the default) to take each file's compression
-from its name (\code{.gz} gzip, \code{.bz2} bzip2, else none); otherwise one
+\item{compressions}{\code{NULL} (the default) to tell each file's compression
+from its first bytes, as \code{\link[=vk_read_delim]{vk_read_delim()}} does (an xz, zip or zstd file
+fails, alone, with a message that names its format); otherwise one
 compression for all files, or a list shaped like \code{paths}.}
 
 \item{hash}{\code{TRUE} (the default) to compute each artifact's canonical

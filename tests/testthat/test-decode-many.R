@@ -76,6 +76,13 @@ test_that("multi-file artifacts, given compressions, no digest and R errors per 
   expect_identical(mixed[[2]]$message, "Must not be NA.")
   expect_error(vk_decode_many(plain, "delimited-text", many_recipe, compressions = list()),
                "compressions must be shaped like paths")
+  # Compression is told from each file's bytes; an xz file fails alone.
+  xz <- write_artifact(as.raw(c(0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00, 0x00)))
+  gz_bytes <- write_artifact("x,y\n1,a\n", "gzip")
+  sniffed <- vk_decode_many(c(gz_bytes, xz), "delimited-text", many_recipe)
+  expect_null(sniffed[[1]]$category)
+  expect_identical(sniffed[[2]]$category, "decode")
+  expect_match(sniffed[[2]]$message, "is xz-compressed", fixed = TRUE)
 })
 
 test_that("columns in the named-vector form decode as their list form", {
