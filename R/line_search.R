@@ -74,11 +74,18 @@ find_failing_record <- function(artifact, layout, failure) {
 # pieces shrink and the search costs about one more decode of the run. The
 # line is confirmed by decoding it alone; NULL when it is not.
 first_failing_in_run <- function(n, test) {
-  low <- 1L
-  high <- n
+  low <- bisect_failure(1L, n, test)
+  if (!is.null(low) && test(low, low) == "same") low
+}
+
+# Bisection over lines low..high, the line at fault among them:
+# `outcome(low, middle)` decodes up to line `middle` from the lowest line
+# not yet known to pass, and says "same" (it fails as the whole did),
+# "pass", or anything else, which ends the search with NULL.
+bisect_failure <- function(low, high, outcome) {
   while (low < high) {
     middle <- (low + high) %/% 2L
-    result <- test(low, middle)
+    result <- outcome(low, middle)
     if (result == "same") {
       high <- middle
     } else if (result == "pass") {
@@ -87,7 +94,7 @@ first_failing_in_run <- function(n, test) {
       return(NULL)
     }
   }
-  if (test(low, low) == "same") low
+  low
 }
 
 # The head line at fault, the head alone failing: the shortest run of head
@@ -104,19 +111,8 @@ find_failing_head_line <- function(head, layout, failure) {
     decode_outcome(decode_bytes("delimited-text-v3", bytes, options), failure)
   }
   # The whole head fails; every shorter run passes up to the faulty line.
-  low <- 1L
-  high <- length(bounds$ends)
-  while (low < high) {
-    middle <- (low + high) %/% 2L
-    result <- outcome_of_first(middle)
-    if (result == "same") {
-      high <- middle
-    } else if (result == "pass") {
-      low <- middle + 1L
-    } else {
-      return(NULL)
-    }
-  }
+  low <- bisect_failure(1L, length(bounds$ends), function(low, k) outcome_of_first(k))
+  if (is.null(low)) return(NULL)
   list(record = as.numeric(low), row = NULL,
        bytes = head[bounds$starts[low]:bounds$ends[low]])
 }
