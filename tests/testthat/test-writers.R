@@ -61,6 +61,20 @@ test_that("the guess reads every writer's file as read.csv reads it told the sam
     } else {
       utils::read.csv(path, colClasses = classes, na.strings = c("NA", ""), sep = delimiter)
     }
-    expect_identical(comparable(vk_read_delim(path, guess)), comparable(expected), info = name)
+    read <- vk_read_delim(path, guess)
+    expect_identical(comparable(read), comparable(expected), info = name)
+
+    # The frame digests as the library's decode of its file, where the
+    # library can decode it (an empty header name it cannot).
+    if (isTRUE(case$row_names)) next
+    library_types <- c(unclass(guess))
+    library_types[library_types == "date"] <- "string"
+    if (!identical(case$bool_values, c("true", "false"))) {
+      library_types[library_types == "bool"] <- "string"
+    }
+    recipe <- list(columns = unname(Map(column, names(library_types), library_types)),
+                   delimiter = delimiter, missing_values = c("NA", ""))
+    decoded <- expect_envelope_value(vk_decode("delimited-text", path, "none", recipe, TRUE))
+    expect_identical(vk_digest(read), decoded$canonical_digest, info = name)
   }
 })
