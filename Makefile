@@ -23,7 +23,7 @@ core-test: core
 
 # The package is reinstalled only when one of its files changed. The build
 # runs with -Wall -Wextra (scripts/warnings.mk) and fails on any warning.
-PACKAGE_FILES := $(shell find DESCRIPTION NAMESPACE configure cleanup R src tools inst \
+PACKAGE_FILES := $(shell find DESCRIPTION NAMESPACE configure cleanup R man src tools inst \
                    vellumkite-core/include vellumkite-core/src -type f \
                    ! -name '*.o' ! -name '*.so' ! -path 'src/Makevars' ! -path 'src/core/*' \
                    2>/dev/null)
