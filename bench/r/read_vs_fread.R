@@ -7,8 +7,11 @@
 #   R_LIBS=.rlib Rscript bench/r/read_vs_fread.R DATA_DIR [rounds]
 #
 # DATA_DIR holds csv_main.csv from the benchmark data
-# generator (bench/data/gen_bench_data.R --only=csv). The file has no missing
-# values; every reader is told so (missing_values = NULL, na.strings = NULL).
+# generator (bench/data/gen_bench_data.R --only=csv). Every reader takes
+# "NA" and empty fields as missing, vk_read_delim()'s default, as users call
+# it (the file has no missing values, so the values are those of a read
+# without any). int64 columns stay text: csv_main holds values beyond 2^53.
+# bench/r/read_vs_decode.R times the reads in fresh processes.
 # The conversion is also timed alone, on the decoded components and on them
 # with a tenth of every column marked missing.
 #
@@ -32,7 +35,7 @@ types <- c(i64_a = "int64", i64_b = "int64", f64_a = "float64", f64_b = "float64
            f64_c = "float64", str_a = "string", str_b = "string", bool_a = "bool")
 recipe <- list(columns = unname(Map(function(name, type) list(name = name, type = type),
                                     names(types), unname(types))),
-               delimiter = ",", missing_values = NULL)
+               delimiter = ",", missing_values = c("NA", ""))
 fread_classes <- function(int64) {
   c(rep(int64, 2), rep("numeric", 3), rep("character", 2), "logical")
 }
@@ -44,9 +47,9 @@ readers <- function(path, compression) {
       if (!is.null(result$category)) stop(result$message)
       result
     },
-    vk_read_delim = function() vk_read_delim(path, types, missing_values = NULL),
+    vk_read_delim = function() vk_read_delim(path, types, int64 = "character"),
     fread = function() fread(path, nThread = 1, colClasses = fread_classes("character"),
-                             na.strings = NULL, showProgress = FALSE)
+                             na.strings = c("NA", ""), showProgress = FALSE)
   )
 }
 
@@ -74,11 +77,11 @@ for (file in "csv_main.csv") {
   rm(ours, theirs)
   # With int64 = "integer64" the file is refused: it holds -9223372036854775808,
   # which bit64 keeps for NA. fread reads that value as NA.
-  refusal <- tryCatch(vk_read_delim(path, types, missing_values = NULL, int64 = "integer64"),
+  refusal <- tryCatch(vk_read_delim(path, types, int64 = "integer64"),
                       vellumkite_decode_error = conditionMessage)
   cat("  int64 = \"integer64\":", refusal, "\n")
   fread64 <- fread(path, nThread = 1, colClasses = fread_classes("integer64"),
-                   na.strings = NULL, showProgress = FALSE)
+                   na.strings = c("NA", ""), showProgress = FALSE)
   row <- as.integer(sub(".* at row ([0-9]+),.*", "\\1", refusal))
   cat(sprintf("  fread with integer64 gives i64_b of class %s, row %d: %s\n",
               class(fread64$i64_b)[1], row, as.character(fread64$i64_b[row])))
