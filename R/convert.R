@@ -43,12 +43,16 @@ refuse_value <- function(message, call = NULL) {
 # int64 text to doubles, refused when any valid value lies beyond 2^53 in
 # magnitude (where doubles are no longer exact). as.numeric() rounds each text
 # once, so only values that come out at 2^53 or more need their text checked:
-# 2^53 itself and 2^53 + 1 both round to 2^53.
+# 2^53 itself and 2^53 + 1 both round to 2^53. The result is the only vector
+# of the column's length made when every value is readable and within 2^53:
+# the extremes and anyNA() look at the numbers without a temporary, and the
+# masks of the failure's place are built only when there is something to find.
 int64_as_double <- function(values, valid, name, call) {
   numbers <- as.numeric(values)
-  wide <- abs(numbers) >= 2^53
-  wide[is.na(wide)] <- FALSE
-  if (any(wide)) {
+  # -Inf and Inf keep max() and min() of a column without numbers quiet.
+  if (max(numbers, -Inf, na.rm = TRUE) >= 2^53 || min(numbers, Inf, na.rm = TRUE) <= -2^53) {
+    wide <- abs(numbers) >= 2^53
+    wide[is.na(wide)] <- FALSE
     digits <- sub("^[+-]?0*", "", values[wide])
     beyond <- wide
     beyond[wide] <- digits != "9007199254740992"
@@ -59,10 +63,12 @@ int64_as_double <- function(values, valid, name, call) {
         values[which(beyond)[1]], first_row(beyond, name)), call)
     }
   }
-  unreadable <- is.na(numbers) & valid
-  if (any(unreadable)) {
-    refuse_value(sprintf("invalid int64 value '%s' %s", values[which(unreadable)[1]],
-                         first_row(unreadable, name)), call)
+  if (anyNA(numbers)) {
+    unreadable <- is.na(numbers) & valid
+    if (any(unreadable)) {
+      refuse_value(sprintf("invalid int64 value '%s' %s", values[which(unreadable)[1]],
+                           first_row(unreadable, name)), call)
+    }
   }
   numbers
 }
@@ -101,8 +107,10 @@ component_column <- function(component, int64, call = NULL) {
 }
 
 # Integer positions assign faster than a logical mask, and a column with
-# nothing missing is returned without a copy.
+# nothing missing is returned without a copy and without a mask: all() reads
+# the flags in place, where !valid would make a vector of the column's length.
 mark_missing <- function(values, valid) {
+  if (isTRUE(all(valid))) return(values)
   missing <- which(!valid)
   if (length(missing) > 0) values[missing] <- NA
   values

@@ -93,6 +93,16 @@ test_that("int64 values that would lose exactness are refused, never rounded", {
                fixed = TRUE)
 })
 
+test_that("int64 text that is no number is refused as a double, unless it is missing", {
+  # as.numeric() warns of the NAs it makes; the refusal is what counts.
+  parts <- list(component_list("n", "int64", c("1", "x", "y"), c(TRUE, FALSE, TRUE)))
+  suppressWarnings(expect_error(vk_as_data_frame(parts, int64 = "double"),
+                                "invalid int64 value 'y' at row 3, column 'n'", fixed = TRUE,
+                                class = "vellumkite_decode_error"))
+  parts[[1]]$valid[3] <- FALSE
+  expect_identical(suppressWarnings(vk_as_data_frame(parts, int64 = "double"))$n, c(1, NA, NA))
+})
+
 test_that("compression comes from the first bytes, whatever the name, unless given", {
   text <- "x,y\n1,a\n2,NA\n"
   types <- c(x = "int64", y = "string")
