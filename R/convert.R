@@ -402,7 +402,10 @@ vk_hif_incidence <- function(x, weights = TRUE) {
 #'   print(data$y)
 #' }
 #' @export
-vk_as_sparse_matrix <- function(component) {
+vk_as_sparse_matrix <- function(component) sparse_matrix(component, decoded = FALSE)
+
+# `decoded`: the component comes straight from the library's decode.
+sparse_matrix <- function(component, decoded) {
   if (!requireNamespace("Matrix", quietly = TRUE)) {
     stop("sparse matrices need the Matrix package, which is not installed", call. = FALSE)
   }
@@ -416,20 +419,41 @@ vk_as_sparse_matrix <- function(component) {
       "sparse matrix '%s' of %.0f x %.0f with %.0f stored values exceeds Matrix's integer indices",
       component$name, dims[1], dims[2], length(component$values)))
   }
-  methods::new(methods::getClassDef("dgRMatrix", package = "Matrix"),
-               p = as.integer(component$row_offsets), j = as.integer(component$column_indices),
-               x = as.numeric(component$values), Dim = as.integer(dims))
+  sparse_matrix_of(component, dims, decoded)
+}
+
+# The dgRMatrix of a sparse-matrix component. Matrix's validity check reads
+# every offset and index; a component from the library's own decode has
+# passed the same checks there (offsets from 0 to the value count, rising;
+# indices rising within a row and below the column count), so its matrix is
+# filled in slot by slot without one. A component from elsewhere is checked.
+sparse_matrix_of <- function(component, dims, decoded) {
+  class_def <- methods::getClassDef("dgRMatrix", package = "Matrix")
+  p <- as.integer(component$row_offsets)
+  j <- as.integer(component$column_indices)
+  x <- as.numeric(component$values)
+  if (!decoded) return(methods::new(class_def, p = p, j = j, x = x, Dim = as.integer(dims)))
+  matrix <- methods::new(class_def)
+  matrix@p <- p
+  matrix@j <- j
+  matrix@x <- x
+  matrix@Dim <- as.integer(dims)
+  matrix
 }
 
 #' @rdname vk_as_sparse_matrix
 #' @export
 vk_as_libsvm <- function(x, int64 = c("character", "integer64", "double")) {
   int64 <- match.arg(int64)
-  call <- sys.call()
+  libsvm_data(x, int64, sys.call(), decoded = FALSE)
+}
+
+# vk_as_libsvm() of `x`; `decoded` as for sparse_matrix().
+libsvm_data <- function(x, int64, call, decoded) {
   components <- components_of(x, call)
   kinds <- vapply(components, function(component) component$kind, "")
   pair <- function(features, labels) {
-    list(x = vk_as_sparse_matrix(features), y = component_column(labels, int64, call))
+    list(x = sparse_matrix(features, decoded), y = component_column(labels, int64, call))
   }
   shape <- c("sparse_matrix", "vector")
   if (identical(kinds, shape)) return(pair(components[[1]], components[[2]]))

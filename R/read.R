@@ -337,7 +337,7 @@ vk_read_libsvm <- function(path, feature_count, label_type = c("float64", "int64
   on.exit(release_artifacts(artifacts))
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
   value <- decode_request("libsvm", artifacts, options, call)
-  converting(vk_as_libsvm(value$components, int64), artifacts[[1]], call)
+  converting(libsvm_data(value$components, int64, call, decoded = TRUE), artifacts[[1]], call)
 }
 
 #' @rdname vk_read_libsvm

@@ -26,6 +26,22 @@ test_that("a LIBSVM file gives the matrix sparseMatrix builds from its entries",
   expect_identical(result, before)
 })
 
+test_that("a read's matrix is valid as Matrix checks it, and components from elsewhere are checked", {
+  skip_if_not_installed("Matrix")
+  # Rows without features, at the start, inside and at the end.
+  path <- write_svm("0\n1 2:1 5:3\n0\n2 1:-1\n0\n")
+  data <- vk_read_libsvm(path, feature_count = 5)
+  expect_true(methods::validObject(data$x))
+  expect_identical(data$x, Matrix::sparseMatrix(i = c(2, 2, 4), j = c(2, 5, 1), x = c(1, 3, -1),
+                                                dims = c(5, 5), repr = "R"))
+  # Indices that fall in a row backwards: what the library's decode never
+  # gives is still refused by Matrix.
+  backwards <- list(name = "x", kind = "sparse_matrix", logical_type = "float64", rows = 1,
+                    columns = 5, row_offsets = c(0, 2), column_indices = c(3, 1),
+                    values = c(1, 2))
+  expect_error(vk_as_sparse_matrix(backwards))
+})
+
 test_that("the split gives a training and a test pair of equal width", {
   skip_if_not_installed("Matrix")
   train <- write_svm("1 1:1 4:2\n0 2:3\n")
