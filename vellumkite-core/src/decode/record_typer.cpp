@@ -39,13 +39,22 @@ inline const char* RecordTyper::FieldCutter::next(const char* p, const char* end
 
 // Cuts at each delimiter and types the field at once, with no field list.
 Status RecordTyper::type_quote_free(const Record& record) {
+  return tracks_missing_ ? type_quote_free_as<true>(record) : type_quote_free_as<false>(record);
+}
+
+// With missing values declared, a field is still typed in place, and looked
+// up in the set only once its end is known: most fields are then rejected
+// on their length alone. A field that is a missing value, or that the fast
+// path cannot type, goes through type_field, which decides it as before.
+template <bool kTracksMissing>
+Status RecordTyper::type_quote_free_as(const Record& record) {
   const FieldCutter cutter(record, delimiter_);
   const char* p = record.text.data();
   const char* const end = p + record.text.size();
   const std::size_t column_count = columns_.size();
   for (std::size_t column = 0;; ++column) {
     if (column == column_count) return wrong_field_count();
-    const char* cut = tracks_missing_ ? nullptr : type_in_place<true>(column, p, end, &cutter);
+    const char* cut = type_in_place<true, kTracksMissing>(column, p, end, &cutter);
     if (cut == nullptr) {
       cut = cutter.next(p, end);
       Status typed = type_field(column, std::string_view(p, cut - p));
@@ -54,38 +63,46 @@ Status RecordTyper::type_quote_free(const Record& record) {
         std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
         return field_count == column_count ? typed : wrong_field_count();
       }
+    } else if (kTracksMissing) {
+      columns_[column].valid.push_back(1);
     }
     if (cut == end) return column + 1 == column_count ? Status() : wrong_field_count();
     p = cut + 1;
   }
 }
 
-// The common case, with no missing values to look up. Cutting at the
+// The common case: a field that is not a missing value. Cutting at the
 // delimiter, the token scanner finds the end of a number, so its digits
 // are read once, and `cutter` the end of a text; otherwise [p, end) is one
-// whole field. Returns the field's end after appending its value, or
-// nullptr, having appended nothing, when the field needs the general path
-// (which also gives any failure its message).
+// whole field. With kRejectMissing, a field found to be a declared missing
+// value is left to the general path. Returns the field's end after
+// appending its value, or nullptr, having appended nothing, when the field
+// needs the general path (which also gives any failure its message).
 //
 // Forced inline: it runs once per field, and the register saves and
 // restores of a call cost about a tenth of the typing.
-template <bool kCutAtDelimiter>
+template <bool kCutAtDelimiter, bool kRejectMissing>
 __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
     std::size_t column, const char* p, const char* end, const FieldCutter* cutter) {
   ComponentValues& values = columns_[column].values;
   const auto ends_field = [&](const char* stop) {
     return stop == end || (kCutAtDelimiter && *stop == delimiter_);
   };
+  const auto is_missing = [&](const char* stop) {
+    return kRejectMissing &&
+           missing_values_.contains(std::string_view(p, static_cast<std::size_t>(stop - p)));
+  };
   switch (static_cast<LogicalType>(values.index())) {
     case LogicalType::Int64: {
       const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
       if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
+      if (is_missing(scan.stop)) return nullptr;
       std::get_if<Int64Values>(&values)->push_back(scan.value());
       return scan.stop;
     }
     case LogicalType::Float64: {
       const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, LeadingPlus::Rejected);
-      if (!scan.well_formed || !ends_field(scan.stop)) return nullptr;
+      if (!scan.well_formed || !ends_field(scan.stop) || is_missing(scan.stop)) return nullptr;
       double value;
       if (!token_scan::convert_exactly(scan, value) &&
           token_scan::convert_scanned_float64(scan, p, value) != TokenOutcome::Ok) {
@@ -96,6 +113,7 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
     }
     case LogicalType::String: {
       const char* cut = kCutAtDelimiter ? cutter->next(p, end) : end;
+      if (is_missing(cut)) return nullptr;
       std::get_if<StringValues>(&values)->push_back(std::string_view(p, cut - p));
       return cut;
     }
@@ -107,7 +125,7 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
       const bool is_false = left >= 5 && std::memcmp(p, "false", 5) == 0;
       if (!(is_true || is_false)) return nullptr;
       const char* const stop = p + (is_true ? 4 : 5);
-      if (!ends_field(stop)) return nullptr;
+      if (!ends_field(stop) || is_missing(stop)) return nullptr;
       std::get_if<BoolValues>(&values)->push_back(is_true);
       return stop;
     }
@@ -129,8 +147,8 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
   if (!present) {
     append_placeholder(component.values);
-  } else if (type_in_place<false>(column, token.data(), token.data() + token.size(), nullptr) ==
-             nullptr) {
+  } else if (type_in_place<false, false>(column, token.data(), token.data() + token.size(),
+                                         nullptr) == nullptr) {
     // Only now is the message built, by the same grammar that refused it.
     Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
     failure.message +=

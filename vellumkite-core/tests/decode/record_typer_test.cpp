@@ -22,6 +22,17 @@ Typed type_one(std::string_view record, bool as_quoted, const MissingValueSet& m
   return typed;
 }
 
+// One record typed with every field missing: placeholders and false flags.
+void expect_missing_row(const Typed& typed) {
+  ASSERT_EQ(typed.failure, "");
+  EXPECT_EQ(std::get<Int64Values>(typed.columns[0].values), Int64Values{0});
+  EXPECT_EQ(std::get<StringValues>(typed.columns[1].values)[0], "");
+  EXPECT_EQ(std::get<Float64Values>(typed.columns[2].values), Float64Values{0.0});
+  for (const LogicalComponent& column : typed.columns) {
+    EXPECT_EQ(column.valid, ValidityFlags{0});
+  }
+}
+
 // Cutting at delimiters is a shortcut for records without quotes: it must
 // give the fields, values and messages that full splitting gives.
 TEST(RecordTyper, DirectCuttingAgreesWithSplitting) {
@@ -60,17 +71,29 @@ TEST(RecordTyper, DirectCuttingAgreesWithSplitting) {
 
 TEST(RecordTyper, MissingFieldsGetPlaceholdersAndFalseFlags) {
   MissingValueSet missing({"NA", ""});
-  Typed typed = type_one("NA,\"NA\",", true, missing);
-  ASSERT_EQ(typed.failure, "");
-  EXPECT_EQ(std::get<Int64Values>(typed.columns[0].values), Int64Values{0});
-  EXPECT_EQ(std::get<StringValues>(typed.columns[1].values)[0], "");
-  EXPECT_EQ(std::get<Float64Values>(typed.columns[2].values), Float64Values{0.0});
-  for (const LogicalComponent& column : typed.columns) {
-    EXPECT_EQ(column.valid, ValidityFlags{0});
-  }
+  expect_missing_row(type_one("NA,\"NA\",", true, missing));
   // Matching is exact: these are values, and so not numbers.
   for (std::string record : {"na,x,1", " NA,x,1", "N/A,x,1"}) {
     EXPECT_NE(type_one(record, false, missing).failure, "") << record;
+  }
+}
+
+// A missing value may be a well-formed token of the column's type: it is
+// missing all the same, cut directly or split, and a field that only starts
+// or ends like one is a value.
+TEST(RecordTyper, MissingValuesOutrankWellFormedTokens) {
+  MissingValueSet missing({"-1", "x y", "2.5"});
+  for (bool as_quoted : {false, true}) {
+    SCOPED_TRACE(as_quoted);
+    expect_missing_row(type_one("-1,x y,2.5", as_quoted, missing));
+    Typed values = type_one("-10,x y z,2.50", as_quoted, missing);
+    ASSERT_EQ(values.failure, "");
+    EXPECT_EQ(std::get<Int64Values>(values.columns[0].values), Int64Values{-10});
+    EXPECT_EQ(std::get<StringValues>(values.columns[1].values)[0], "x y z");
+    EXPECT_EQ(std::get<Float64Values>(values.columns[2].values), Float64Values{2.5});
+    for (const LogicalComponent& column : values.columns) {
+      EXPECT_EQ(column.valid, ValidityFlags{1});
+    }
   }
 }
 
