@@ -109,7 +109,8 @@ check: setup
 # readr (and draws bench/r/results.png). Their data is written on first use
 # by bench/data/gen_bench_data.R into VK_BENCH_DIR (default build/bench-data). BENCH_ARGS goes to every
 # benchmark binary. bench/r/read_vs_fread.R times vk_read_delim against
-# vk_decode and fread, bench/r/place_cost.R a failure's search for its place
+# vk_decode and fread, bench/r/read_vs_decode.R each vk_read_* against
+# vk_decode in fresh processes, bench/r/place_cost.R a failure's search for its place
 # against a successful read, bench/r/guess_columns.R a guess of the columns.
 VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
 BENCH_ARGS   ?=
@@ -132,6 +133,7 @@ bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL)
 	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5 $(if $(BEFORE_LIB),--before=$(BEFORE_LIB)) \
 	  --png=$(CURDIR)/bench/r/results.png
 	$(RSCRIPT) bench/r/read_vs_fread.R $(VK_BENCH_DIR) 5
+	$(RSCRIPT) bench/r/read_vs_decode.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/place_cost.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/guess_columns.R 20
 
