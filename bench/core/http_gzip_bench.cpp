@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,23 @@ struct Body {
   std::string path;
 };
 
+// As vk_http_gzip does it, with fresh memory in place of R's: a buffer sized
+// by the trailer, and a second one only when the body outgrows it.
+vellumkite::Status inflate_as_the_routine_does(const Body& body, std::size_t& size) {
+  const std::size_t hint = vellumkite::http_gzip_size_hint(body.bytes.data(), body.bytes.size());
+  std::unique_ptr<std::uint8_t[]> sized(new std::uint8_t[hint]);
+  vellumkite::InflatedBody inflated(sized.get(), hint);
+  VK_TRY(vellumkite::inflate_http_gzip_body(body.bytes.data(), body.bytes.size(), inflated));
+  size = inflated.size();
+  if (size != hint) {
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[size]);
+    inflated.copy_to(exact.get());
+    benchmark::DoNotOptimize(exact.get());
+  }
+  benchmark::DoNotOptimize(sized.get());
+  return vellumkite::Status();
+}
+
 void inflate_alternating(benchmark::State& state, const Body& body) {
   if (body.bytes.empty()) {
     state.SkipWithError(("cannot read " + body.path).c_str());
@@ -96,15 +114,14 @@ void inflate_alternating(benchmark::State& state, const Body& body) {
   std::size_t inflated_size = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    vellumkite::Result<std::vector<std::uint8_t>> inflated =
-        vellumkite::inflate_http_gzip_body(body.bytes.data(), body.bytes.size());
+    std::size_t size = 0;
+    const vellumkite::Status status = inflate_as_the_routine_does(body, size);
     ours.push_back(seconds_since(start));
-    if (!inflated.ok()) {
-      state.SkipWithError(inflated.failure().message.c_str());
+    if (!status.ok()) {
+      state.SkipWithError(status.failure().message.c_str());
       return;
     }
-    inflated_size = inflated->size();
-    benchmark::DoNotOptimize(inflated->data());
+    inflated_size = size;
     state.PauseTiming();
     const Clock::time_point command_start = Clock::now();
     if (std::system(command.c_str()) != 0) {
