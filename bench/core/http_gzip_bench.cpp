@@ -86,20 +86,26 @@ struct Body {
   std::string path;
 };
 
-// As vk_http_gzip does it, with fresh memory in place of R's: a buffer sized
-// by the trailer, and a second one only when the body outgrows it.
-vellumkite::Status inflate_as_the_routine_does(const Body& body, std::size_t& size) {
+// What vk_http_gzip allocates, with fresh memory in place of R's: a buffer
+// sized by the trailer, and a second one only when the body outgrows it.
+// The caller frees them after the clock stops, as R does at a later
+// collection rather than within the call.
+struct RoutineOutput {
+  std::unique_ptr<std::uint8_t[]> sized;
+  std::unique_ptr<std::uint8_t[]> exact;
+  std::size_t size = 0;
+};
+
+vellumkite::Status inflate_as_the_routine_does(const Body& body, RoutineOutput& out) {
   const std::size_t hint = vellumkite::http_gzip_size_hint(body.bytes.data(), body.bytes.size());
-  std::unique_ptr<std::uint8_t[]> sized(new std::uint8_t[hint]);
-  vellumkite::InflatedBody inflated(sized.get(), hint);
+  out.sized.reset(new std::uint8_t[hint]);
+  vellumkite::InflatedBody inflated(out.sized.get(), hint);
   VK_TRY(vellumkite::inflate_http_gzip_body(body.bytes.data(), body.bytes.size(), inflated));
-  size = inflated.size();
-  if (size != hint) {
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[size]);
-    inflated.copy_to(exact.get());
-    benchmark::DoNotOptimize(exact.get());
+  out.size = inflated.size();
+  if (out.size != hint) {
+    out.exact.reset(new std::uint8_t[out.size]);
+    inflated.copy_to(out.exact.get());
   }
-  benchmark::DoNotOptimize(sized.get());
   return vellumkite::Status();
 }
 
@@ -114,15 +120,17 @@ void inflate_alternating(benchmark::State& state, const Body& body) {
   std::size_t inflated_size = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    std::size_t size = 0;
-    const vellumkite::Status status = inflate_as_the_routine_does(body, size);
+    RoutineOutput output;
+    const vellumkite::Status status = inflate_as_the_routine_does(body, output);
     ours.push_back(seconds_since(start));
     if (!status.ok()) {
       state.SkipWithError(status.failure().message.c_str());
       return;
     }
-    inflated_size = size;
+    inflated_size = output.size;
     state.PauseTiming();
+    benchmark::DoNotOptimize(output.sized.get());
+    output = RoutineOutput();
     const Clock::time_point command_start = Clock::now();
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError(("failed: " + command).c_str());
