@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_csv_recipes.hpp"
-#include "gzip/raw_inflater.hpp"
+#include "bench_support.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 
 namespace {
@@ -84,11 +84,7 @@ double peak_memory_mb() {
   return static_cast<double>(kib) / 1024.0;
 }
 
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const std::size_t n = samples.size();
-  return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-}
+using vellumkite::bench::median;
 
 // Median seconds of `gzip -dc` on a file's gzip form, measured once per
 // process over five runs; 0 when the command fails.
@@ -268,13 +264,4 @@ BENCHMARK_CAPTURE(BM_ReadArtifact, gzip, "gzip", ".gz")
 
 }  // namespace
 
-// BENCHMARK_MAIN, plus the inflater the gzip runs used in the context block,
-// so that figures from a zlib and an ISA-L build are not mixed up.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::AddCustomContext("inflater", vellumkite::raw_inflater_name());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vellumkite::bench::run_benchmarks(argc, argv); }

@@ -22,10 +22,15 @@ test_that("bad bodies fail with the fixed texts", {
   flipped_crc[n - 7] <- xor(flipped_crc[n - 7], as.raw(1))
   bad_method <- body
   bad_method[3] <- as.raw(7)
+  # The stored length also sizes the vector the body is inflated into.
+  with_length <- function(length) c(body[seq_len(n - 4)], as.raw(c(length, 0, 0, 0)))
+  checksum <- paste0(prefix, "corrupt gzip stream does not have a matching checksum")
   cases <- list(
     list(raw(), paste0(prefix, "unexpected end of file")),
     list(body[-n], paste0(prefix, "unexpected end of file")),
-    list(flipped_crc, paste0(prefix, "corrupt gzip stream does not have a matching checksum")),
+    list(flipped_crc, checksum),
+    list(with_length(13), checksum),
+    list(with_length(11), checksum),
     list(bad_method, paste0(prefix, "invalid gzip header")),
     list(body[1:12], paste0(prefix, "incomplete deflate stream")),
     list(c(body, body), "gzip stream contains trailing bytes or additional members"),

@@ -14,10 +14,19 @@ extern "C" SEXP wrap__vk_http_gzip(SEXP bytes) {
       "vk_http_gzip",
       [](SEXP bytes_argument) {
         SEXP body = as_raw_argument(bytes_argument);
-        Result<std::vector<std::uint8_t>> inflated =
-            inflate_http_gzip_body(RAW(body), static_cast<std::size_t>(XLENGTH(body)));
-        if (!inflated.ok()) return make_envelope(inflated.failure());
-        return make_envelope(make_raw(inflated->data(), inflated->size()));
+        const std::uint8_t* data = RAW(body);
+        const std::size_t size = static_cast<std::size_t>(XLENGTH(body));
+        // The body is inflated straight into the vector R receives, sized
+        // by the trailer; only a body that outgrows it is copied, once.
+        const std::size_t hint = http_gzip_size_hint(data, size);
+        RObject sized = allocate_vector(RAWSXP, hint);
+        InflatedBody inflated(RAW(sized), hint);
+        Status status = inflate_http_gzip_body(data, size, inflated);
+        if (!status.ok()) return make_envelope(status.failure());
+        if (inflated.size() == hint) return make_envelope(sized);
+        RObject exact = allocate_vector(RAWSXP, inflated.size());
+        inflated.copy_to(RAW(exact));
+        return make_envelope(exact);
       },
       bytes);
 }

@@ -20,12 +20,10 @@ constexpr const char* kIncompleteDeflate = "incomplete deflate stream";
 constexpr const char* kUnexpectedEnd = "unexpected end of file";
 constexpr const char* kOutOfMemory = "insufficient memory";
 
-constexpr std::size_t kFixedHeaderSize = 10;
-constexpr std::size_t kTrailerSize = 8;
 constexpr std::size_t kMaxTerminatedField = 65535;
 // Whatever the inflater read past the data then lies inside the trailer, so
 // the decoder never takes a byte of the next member.
-static_assert(sizeof(InflateStep::past_end) <= kTrailerSize);
+static_assert(sizeof(InflateStep::past_end) <= kGzipTrailerSize);
 
 constexpr std::uint8_t kFlagHeaderCheck = 0x02;
 constexpr std::uint8_t kFlagExtra = 0x04;
@@ -106,7 +104,7 @@ bool GzipMemberDecoder::step(Input& in, Output& out) {
     case Stage::kFixedHeader:
       // All ten bytes are judged together, so a short tail after a member
       // reads as a truncation rather than as a bad header.
-      if (!gather(in, kFixedHeaderSize, true)) return false;
+      if (!gather(in, kGzipFixedHeaderSize, true)) return false;
       check_fixed_header();
       return true;
     case Stage::kExtraLength:
@@ -127,7 +125,7 @@ bool GzipMemberDecoder::step(Input& in, Output& out) {
       return true;
     case Stage::kBody: return inflate_body(in, out);
     case Stage::kTrailer:
-      if (!gather(in, kTrailerSize, false)) return false;
+      if (!gather(in, kGzipTrailerSize, false)) return false;
       check_trailer();
       return false;
     case Stage::kFinished: return false;

@@ -14,6 +14,10 @@ namespace vellumkite {
 
 class RawInflater;
 
+/// A member's fixed header, and its trailer: CRC-32, then the length.
+inline constexpr std::size_t kGzipFixedHeaderSize = 10;
+inline constexpr std::size_t kGzipTrailerSize = 8;
+
 /// What one decode step took from the input and wrote to the output.
 struct GzipProgress {
   std::size_t consumed = 0;

@@ -1,12 +1,22 @@
 #include "vellumkite/http_gzip.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "gzip/gzip_member_decoder.hpp"
 
 namespace vellumkite {
 
 namespace {
 
-constexpr std::size_t kPieceSize = 8192;
+// DEFLATE cannot do better than a 258-byte match in two bits.
+constexpr std::size_t kMaxExpansion = 1032;
+// The decoder is handed the output a window at a time, so that the CRC it
+// takes of each window finds the bytes still in cache.
+constexpr std::size_t kWindow = 256 * 1024;
+// Pieces past the caller's buffer double the body, within these bounds.
+constexpr std::size_t kMinPiece = 64 * 1024;
+constexpr std::size_t kMaxPiece = 64 * 1024 * 1024;
 
 Failure malformed(const Failure& reader_failure) {
   return Failure::decode("malformed or truncated gzip stream: " + reader_failure.message);
@@ -14,20 +24,54 @@ Failure malformed(const Failure& reader_failure) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> inflate_http_gzip_body(const std::uint8_t* data,
-                                                         std::size_t size) {
+InflatedBody::InflatedBody(std::uint8_t* first, std::size_t first_capacity) {
+  pieces_.push_back(Piece{first, first_capacity, 0});
+}
+
+void InflatedBody::copy_to(std::uint8_t* out) const {
+  for (const Piece& piece : pieces_) {
+    if (piece.used == 0) continue;
+    std::memcpy(out, piece.data, piece.used);
+    out += piece.used;
+  }
+}
+
+InflatedBody::Piece& InflatedBody::room() {
+  if (pieces_.back().used < pieces_.back().capacity) return pieces_.back();
+  // Left uninitialised: the inflater writes every byte that is later read.
+  const std::size_t capacity = std::clamp(size_, kMinPiece, kMaxPiece);
+  owned_.emplace_back(new std::uint8_t[capacity]);
+  pieces_.push_back(Piece{owned_.back().get(), capacity, 0});
+  return pieces_.back();
+}
+
+void InflatedBody::commit(std::size_t produced) {
+  pieces_.back().used += produced;
+  size_ += produced;
+}
+
+std::size_t http_gzip_size_hint(const std::uint8_t* data, std::size_t size) {
+  if (size < kGzipFixedHeaderSize + kGzipTrailerSize) return 0;
+  const std::uint8_t* stored = data + size - 4;
+  const std::size_t declared =
+      static_cast<std::size_t>(stored[0]) | static_cast<std::size_t>(stored[1]) << 8 |
+      static_cast<std::size_t>(stored[2]) << 16 | static_cast<std::size_t>(stored[3]) << 24;
+  const std::size_t deflate_size = size - kGzipFixedHeaderSize - kGzipTrailerSize;
+  if (deflate_size > SIZE_MAX / kMaxExpansion) return declared;
+  return std::min(declared, deflate_size * kMaxExpansion);
+}
+
+Status inflate_http_gzip_body(const std::uint8_t* data, std::size_t size, InflatedBody& body) {
   GzipMemberDecoder decoder;
-  std::vector<std::uint8_t> body;
   std::size_t position = 0;
   while (!decoder.finished()) {
-    // Each piece is decoded straight into the tail of the growing body.
-    std::size_t old_size = body.size();
-    body.resize(old_size + kPieceSize);
+    InflatedBody::Piece& piece = body.room();
+    const std::size_t window = std::min(piece.capacity - piece.used, kWindow);
     Result<GzipProgress> step =
-        decoder.decode(data + position, size - position, body.data() + old_size, kPieceSize);
+        decoder.decode(data + position, size - position, piece.data + piece.used, window);
     if (!step.ok()) return malformed(step.failure());
     position += step->consumed;
-    body.resize(old_size + step->produced);
+    body.commit(step->produced);
     if (step->consumed == 0 && step->produced == 0) {
       Status end = decoder.end_of_input();
       if (!end.ok()) return malformed(end.failure());
@@ -37,7 +81,7 @@ Result<std::vector<std::uint8_t>> inflate_http_gzip_body(const std::uint8_t* dat
   if (position != size) {
     return Failure::decode("gzip stream contains trailing bytes or additional members");
   }
-  return body;
+  return Status();
 }
 
 }  // namespace vellumkite
