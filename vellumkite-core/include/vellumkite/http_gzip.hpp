@@ -46,8 +46,10 @@ class InflatedBody {
 };
 
 /// The inflated size the trailer of data[0, size) declares, bounded by what
-/// its DEFLATE data could expand to, so that a lying trailer cannot ask for
-/// much more; 0 when there is no room for a trailer.
+/// its DEFLATE data could expand to and by an expansion honest bodies seldom
+/// pass, so that a lying trailer cannot ask for much more than the body's
+/// own size; 0 when there is no room for a trailer. A body that expands
+/// further still inflates whole, into pieces past the hinted buffer.
 std::size_t http_gzip_size_hint(const std::uint8_t* data, std::size_t size);
 
 /// Inflates the single gzip member in data[0, size) into `body`. Failures

@@ -11,6 +11,11 @@ namespace {
 
 // DEFLATE cannot do better than a 258-byte match in two bits.
 constexpr std::size_t kMaxExpansion = 1032;
+// Bodies seldom expand more than this; past it the trailer is believed only
+// as far as the output actually grows, so a lying trailer of a large body
+// reserves at most this many times its size (or kTrustedFloor).
+constexpr std::size_t kTrustedExpansion = 32;
+constexpr std::size_t kTrustedFloor = 1024 * 1024;
 // The decoder is handed the output a window at a time, so that the CRC it
 // takes of each window finds the bytes still in cache.
 constexpr std::size_t kWindow = 256 * 1024;
@@ -58,7 +63,9 @@ std::size_t http_gzip_size_hint(const std::uint8_t* data, std::size_t size) {
       static_cast<std::size_t>(stored[2]) << 16 | static_cast<std::size_t>(stored[3]) << 24;
   const std::size_t deflate_size = size - kGzipFixedHeaderSize - kGzipTrailerSize;
   if (deflate_size > SIZE_MAX / kMaxExpansion) return declared;
-  return std::min(declared, deflate_size * kMaxExpansion);
+  const std::size_t trusted = std::min(deflate_size * kMaxExpansion,
+                                       std::max(deflate_size * kTrustedExpansion, kTrustedFloor));
+  return std::min(declared, trusted);
 }
 
 Status inflate_http_gzip_body(const std::uint8_t* data, std::size_t size, InflatedBody& body) {

@@ -97,6 +97,11 @@ TEST(HttpGzipBody, SizeHintTrustsTheTrailerOnlySoFar) {
       {"no room for a trailer", member.substr(0, 17), 0},
       {"length more than the data can hold", with_stored_length(member, 0xFFFFFFFFu),
        deflate_size * 1032},
+      // Only the size and the trailer are read: a large body's lying
+      // trailer reserves at most 32 times its DEFLATE data.
+      {"large body, length it seldom reaches",
+       with_stored_length(std::string(2 * 1024 * 1024, '\0'), 0xFFFFFFFFu),
+       (2 * 1024 * 1024 - 18) * std::size_t{32}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
