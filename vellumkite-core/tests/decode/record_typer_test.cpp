@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vellumkite/scalar_token.hpp"
+
 namespace vellumkite {
 namespace {
 
@@ -67,6 +73,77 @@ TEST(RecordTyper, DirectCuttingAgreesWithSplitting) {
       }
     }
   }
+}
+
+// Numbers typed in place are scanned as a prefix of the rest of the record,
+// eight bytes a step: whether a field ends at a delimiter or at the
+// record's end, and wherever that falls against the steps (digit runs of
+// up to 33, a decimal point just before, on or after a step), the value
+// and any message are those of the whole-token parsers.
+TEST(RecordTyper, NumbersInPlaceAgreeWithTheTokenParsers) {
+  std::vector<std::string> floats;
+  for (int count : {1, 7, 8, 9, 15, 16, 17, 19, 20, 31, 32, 33}) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('1' + (i * 7) % 9);
+    for (int dot : {0, 1, 7, 8, 9, 16}) {
+      if (dot >= count) continue;
+      std::string number = digits;
+      if (dot != 0) number.insert(static_cast<std::size_t>(dot), ".");
+      for (const char* exponent : {"", "e5", "E-17", "e+300", "e"}) {
+        floats.push_back(number + exponent);
+        floats.push_back("-" + number + exponent);
+      }
+      floats.push_back("0" + number);
+      floats.push_back("0." + number);
+      floats.push_back("-0." + std::string(static_cast<std::size_t>(dot), '0') + number);
+      floats.push_back("+" + number);
+    }
+  }
+  std::vector<std::string> integers = {"0",
+                                       "-0",
+                                       "00",
+                                       "-01",
+                                       "+5",
+                                       "-",
+                                       "",
+                                       "9223372036854775807",
+                                       "-9223372036854775808",
+                                       "9223372036854775808",
+                                       "-9223372036854775809"};
+  for (int count : {7, 8, 9, 15, 16, 17, 19, 20, 31, 32, 33}) {
+    integers.push_back(std::string(static_cast<std::size_t>(count), '9'));
+    integers.push_back("-1" + std::string(static_cast<std::size_t>(count - 1), '0'));
+  }
+  const auto expect_typed = [](const std::string& record, const std::string& f,
+                               const std::string& i) {
+    SCOPED_TRACE(record);
+    std::vector<LogicalComponent> columns = {LogicalComponent::vector("f", LogicalType::Float64),
+                                             LogicalComponent::vector("i", LogicalType::Int64),
+                                             LogicalComponent::vector("g", LogicalType::Float64)};
+    const MissingValueSet missing;
+    RecordTyper typer(columns, ',', missing, nullptr);
+    Status status = typer.type_record(Record{record, false});
+    // The first refused cell names itself, as the parsers name it.
+    Result<double> first = parse_float64(f, LeadingPlus::Rejected);
+    Result<std::int64_t> second = parse_int64(i, LeadingPlus::Rejected);
+    std::string failure;
+    if (!first.ok()) {
+      failure = first.failure().message + " at row 1, column 'f'";
+    } else if (!second.ok()) {
+      failure = second.failure().message + " at row 1, column 'i'";
+    }
+    ASSERT_EQ(status.ok() ? "" : status.failure().message, failure);
+    if (!failure.empty()) return;
+    const double value = *first;
+    for (std::size_t column : {0u, 2u}) {
+      const Float64Values& typed = std::get<Float64Values>(columns[column].values);
+      ASSERT_EQ(typed.size(), 1u);
+      EXPECT_EQ(std::memcmp(&typed[0], &value, sizeof value), 0) << typed[0] << " vs " << value;
+    }
+    EXPECT_EQ(std::get<Int64Values>(columns[1].values), Int64Values{*second});
+  };
+  for (const std::string& f : floats) expect_typed(f + ",7," + f, f, "7");
+  for (const std::string& i : integers) expect_typed("2.5," + i + ",2.5", "2.5", i);
 }
 
 TEST(RecordTyper, MissingFieldsGetPlaceholdersAndFalseFlags) {
