@@ -116,8 +116,11 @@ class JsonValue {
   /// Lenient lookup: as member(), but nothing reads as null.
   JsonValue member_or_null(std::string_view key) const {
     std::optional<JsonValue> found = member(key);
-    return found ? *found : JsonValue(&kJsonNullNode);
+    return found ? *found : null();
   }
+
+  /// A null that belongs to no document, for members that are absent.
+  static JsonValue null() { return JsonValue(&kJsonNullNode); }
 
  private:
   friend class JsonDocument;
