@@ -213,7 +213,7 @@ class JsonReader {
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != '"') return fault_at_byte("key must be a string");
     ++p_;
-    VK_TRY(read_string());
+    VK_TRY(read_string(true));
     VK_TRY(skip_whitespace());
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != ':') return fault_at_byte("expected `:`");
@@ -223,7 +223,7 @@ class JsonReader {
 
   Status read_scalar(unsigned char c) {
     switch (c) {
-      case '"': ++p_; return read_string();
+      case '"': ++p_; return read_string(false);
       case 't':
         VK_TRY(read_word("true"));
         builder_.add_bool(true);
@@ -384,21 +384,30 @@ class JsonReader {
   }
 
   // Just past the opening quote: decodes the string, up to and past the
-  // closing quote, and adds it to the tree. Most strings are plain and end
-  // within the buffer; they go to the tree straight from it.
-  Status read_string() {
+  // closing quote, and adds it to the tree as a value or as a member's key.
+  // Most strings are plain and end within the buffer; they go to the tree
+  // straight from it.
+  Status read_string(bool key) {
     const unsigned char* const start = p_;
     skip_plain_string_bytes();
     const std::size_t plain = static_cast<std::size_t>(p_ - start);
     if (p_ != end_ && *p_ == '"') {
       ++p_;
-      builder_.add_string(std::string_view(reinterpret_cast<const char*>(start), plain));
+      add_text(std::string_view(reinterpret_cast<const char*>(start), plain), key);
       return Status();
     }
     text_.assign(reinterpret_cast<const char*>(start), plain);
     VK_TRY(decode_string_rest(text_));
-    builder_.add_string(text_);
+    add_text(text_, key);
     return Status();
+  }
+
+  void add_text(std::string_view text, bool key) {
+    if (key) {
+      builder_.add_key(text);
+    } else {
+      builder_.add_string(text);
+    }
   }
 
   // Appends the decoded rest of a string to `out`, at the byte that ended its
