@@ -259,6 +259,7 @@ class JsonReader {
   // may go on past the buffer's end, or that breaks the grammar, is read
   // again byte by byte, which also finds the faulty byte.
   Status read_number() {
+    if (read_short_integer()) return Status();
     const char* const start = reinterpret_cast<const char*>(p_);
     const char* const end = reinterpret_cast<const char*>(end_);
     const token_scan::Float64Scan scan =
@@ -286,6 +287,28 @@ class JsonReader {
     }
     builder_.add_float(value);
     return Status();
+  }
+
+  // Most numbers of a large document are IDs: integers of a few digits that
+  // end within the buffer. Adds one such and moves past it, or returns false
+  // having read nothing, for every other number: a leading zero before a
+  // digit, a fraction, an exponent, 19 digits or more, -0, a fault, or a
+  // token that reaches the buffer's end.
+  bool read_short_integer() {
+    const unsigned char* q = p_;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const unsigned char* const digits = q;
+    std::uint64_t magnitude = 0;
+    const unsigned char* const limit = end_ - digits > 18 ? digits + 18 : end_;
+    while (q != limit && is_digit(*q)) magnitude = magnitude * 10 + (*q++ - '0');
+    if (q == digits || q == end_ || is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E') {
+      return false;
+    }
+    if (*digits == '0' && q - digits > 1) return false;
+    if (!add_integer(negative, magnitude)) return false;
+    p_ = q;
+    return true;
   }
 
   // Adds the integer of this sign and magnitude when it has an integer kind.

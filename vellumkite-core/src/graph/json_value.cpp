@@ -44,6 +44,14 @@ unsigned char* allocate_block(std::size_t& capacity) {
 }
 #endif
 
+// Keys are short, so a byte loop beats a call of memcmp.
+bool same_bytes(const char* a, const char* b, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Copies `size` bytes into the last block, first opening a new one when the
 // last has no room, and returns where they went. A block is never
 // reallocated, so what it holds never moves; what is left of a full block
@@ -119,7 +127,7 @@ void JsonTreeBuilder::add_key(std::string_view text) {
                             static_cast<unsigned char>(text.back()) * 7) %
                            kRecentKeySlots;
   StoredKey& recent = recent_keys_[slot];
-  if (recent.size != text.size() || std::memcmp(recent.text, text.data(), text.size()) != 0) {
+  if (recent.size != text.size() || !same_bytes(recent.text, text.data(), text.size())) {
     recent.text = store_bytes(text);
     recent.size = text.size();
   }
