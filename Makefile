@@ -116,6 +116,7 @@ VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
 BENCH_ARGS   ?=
 BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
 BENCH_SMALL  := $(VK_BENCH_DIR)/csv_small.csv
+BENCH_HIF    := $(VK_BENCH_DIR)/hif_main.json
 # A second R library holding another build of the package (e.g. an older
 # commit's .rlib): bench-r then runs its vk_decode beside ours as vk_before.
 BEFORE_LIB   ?=
@@ -129,6 +130,9 @@ $(BENCH_DATA):
 $(BENCH_SMALL):
 	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=small
 
+$(BENCH_HIF):
+	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=hif
+
 bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL)
 	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5 $(if $(BEFORE_LIB),--before=$(BEFORE_LIB)) \
 	  --png=$(CURDIR)/bench/r/results.png
@@ -137,7 +141,7 @@ bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL)
 	$(RSCRIPT) bench/r/place_cost.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/guess_columns.R 20
 
-bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL)
+bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF)
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@set -e; for bench in $(BENCH_BUILD)/*_bench; do \

@@ -15,11 +15,19 @@
 #                             values; the last with quoted commas and doubled
 #                             quotes)
 #
-#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small]
+#   hif_main.json             an undirected HIF hypergraph of 2e5 nodes, 5e4
+#                             hyperedges and 1e6 distinct weighted incidences
+#                             (sorted by hyperedge, then node), one element a
+#                             line, spaced as Python's json.dumps spaces them;
+#                             nodes and hyperedges carry a weight and a "name"
+#                             of 2 to 8 letters, some with a non-ASCII letter,
+#                             an escaped quote or an escaped backslash
+#
+#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif]
 
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) < 1 || startsWith(args[[1]], "--")) {
-  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small]")
+  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif]")
 }
 out_dir <- args[[1]]
 option <- function(name, default) {
@@ -125,5 +133,51 @@ write_csv_small <- function() {
   compress("csv_small.csv", bzip2 = FALSE)
 }
 
+# Names as JSON string bodies: one in 20 gets a non-ASCII letter, one in 50 an
+# escaped quote and one in 50 an escaped backslash, somewhere inside.
+json_names <- function(count) {
+  name <- words(count, 2L, 8L)
+  insert <- function(text, piece, chosen) {
+    at <- sample.int(3L, sum(chosen), TRUE)
+    text[chosen] <- paste0(substr(text[chosen], 1L, at), piece, substring(text[chosen], at + 1L))
+    text
+  }
+  shape <- sample.int(100L, count, TRUE)
+  name <- insert(name, "\u00e9", shape <= 5L)
+  name <- insert(name, "\\\"", shape > 5L & shape <= 7L)
+  name <- insert(name, "\\\\", shape > 7L & shape <= 9L)
+  enc2utf8(name)
+}
+
+write_hif_main <- function() {
+  nodes <- max(10L, as.integer(round(2e5 * scale)))
+  edges <- max(10L, as.integer(round(5e4 * scale)))
+  incidences <- max(10L, as.integer(round(1e6 * scale)))
+  set.seed(13)
+  # Distinct (edge, node) pairs as one number, edge-major, so sorting them
+  # sorts by edge and then node.
+  keys <- numeric()
+  while (length(keys) < incidences) {
+    keys <- unique(c(keys, floor(runif(incidences, 0, edges)) * nodes +
+                             floor(runif(incidences, 0, nodes))))
+  }
+  keys <- sort(keys[seq_len(incidences)])
+  incidence_lines <- sprintf("{\"edge\": %.0f, \"node\": %.0f, \"weight\": %.2f}",
+                             keys %/% nodes, keys %% nodes, runif(incidences))
+  node_lines <- sprintf("{\"node\": %d, \"weight\": %.3g, \"attrs\": {\"name\": \"%s\"}}",
+                        seq_len(nodes) - 1L, runif(nodes, 0, 10), json_names(nodes))
+  edge_lines <- sprintf("{\"edge\": %d, \"weight\": %.3g, \"attrs\": {\"name\": \"%s\"}}",
+                        seq_len(edges) - 1L, runif(edges, 0, 10), json_names(edges))
+  con <- file(out("hif_main.json"), "wb")
+  writeLines(c("{\"network-type\": \"undirected\",",
+               "\"metadata\": {\"title\": \"vellumkite benchmark\", \"seed\": 13},",
+               "\"incidences\": [", paste0(incidence_lines, collapse = ",\n"), "],",
+               "\"nodes\": [", paste0(node_lines, collapse = ",\n"), "],",
+               "\"edges\": [", paste0(edge_lines, collapse = ",\n"), "]}"),
+             con, useBytes = TRUE)
+  close(con)
+}
+
 if ("csv" %in% only) write_csv_main()
 if ("small" %in% only) write_csv_small()
+if ("hif" %in% only) write_hif_main()

@@ -92,7 +92,13 @@ bool HifAttributeNames::declares(std::string_view name) const {
 
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
                        const HifTableSpec& declaration, const HifAttributeNames& names) {
-  const std::optional<JsonValue> attrs = row.member("attrs");
+  return apply_hif_attrs(value_columns, row.member("attrs"), row.member("weight"), declaration,
+                         names);
+}
+
+Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
+                       std::optional<JsonValue> weight, const HifTableSpec& declaration,
+                       const HifAttributeNames& names) {
   if (attrs) {
     if (attrs->kind() != JsonKind::Object) return Failure::decode("HIF attrs must be an object");
     for (std::size_t i = 0; i < attrs->size(); ++i) {
@@ -103,13 +109,13 @@ Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
   }
   LogicalComponent* column = value_columns;
   if (declaration.weight) {
-    VK_TRY(append_json_value(*column++, row.member_or_null("weight"), false));
-  } else if (row.member("weight")) {
+    VK_TRY(append_json_value(*column++, weight ? *weight : JsonValue::null(), false));
+  } else if (weight) {
     return Failure::decode("undeclared HIF weight");
   }
   // "attrs" is now an object or absent; read leniently, an absent one is
   // null, and so is every member of it.
-  const JsonValue attr_values = row.member_or_null("attrs");
+  const JsonValue attr_values = attrs ? *attrs : JsonValue::null();
   for (const ColumnDeclaration& attribute : declaration.attributes) {
     VK_TRY(append_json_value(*column++, attr_values.member_or_null(attribute.name), false));
   }

@@ -3,6 +3,7 @@
 // declaration lists. The document-level rules live in the HIF decoder.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,5 +46,11 @@ class HifAttributeNames {
 /// is read, and the weight before any attribute value.
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
                        const HifTableSpec& declaration, const HifAttributeNames& names);
+
+/// As above, for a caller that has already found the row's "attrs" and
+/// "weight" members (nothing where the row has none).
+Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
+                       std::optional<JsonValue> weight, const HifTableSpec& declaration,
+                       const HifAttributeNames& names);
 
 }  // namespace vellumkite

@@ -1,5 +1,6 @@
 #include "vellumkite/hif_decoder.hpp"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -34,6 +35,24 @@ Status check_member_keys(JsonValue object, std::initializer_list<std::string_vie
     bool known = false;
     for (const std::string_view name : allowed) known = known || key == name;
     if (!known) return Failure::decode("unknown HIF field");
+  }
+  return Status();
+}
+
+// The members of one HIF object that the rules read, found in one pass over
+// its keys rather than one search per rule; a key outside `names` fails as
+// "unknown HIF field", before any member is looked at. Keys are unique
+// within an object, so each slot is filled at most once.
+template <std::size_t N>
+Status match_members(JsonValue object, const std::array<std::string_view, N>& names,
+                     std::array<std::optional<JsonValue>, N>& found) {
+  found.fill(std::nullopt);
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    const std::string_view key = object.member_key(i);
+    std::size_t slot = 0;
+    while (slot < N && key != names[slot]) ++slot;
+    if (slot == N) return Failure::decode("unknown HIF field");
+    found[slot] = object.member_value(i);
   }
   return Status();
 }
@@ -100,19 +119,25 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
 
   // Its string IDs borrow the document's text, which outlives the set.
   EntityIdSet seen(entities.size());
+  const std::array<std::string_view, 3> member_names = {id_key, "attrs", "weight"};
+  std::array<std::optional<JsonValue>, 3> members;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     const JsonValue entity = entities.element(i);
     if (entity.kind() != JsonKind::Object) return Failure::decode("expected HIF entity object");
-    VK_TRY(check_member_keys(entity, {id_key, "attrs", "weight"}));
-    const JsonValue id_value = entity.member_or_null(id_key);
+    VK_TRY(match_members(entity, member_names, members));
+    const JsonValue id_value = members[0] ? *members[0] : JsonValue::null();
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
     if (!seen.insert(*id)) return Failure::decode("duplicate HIF entity ID");
     // The set keeps the int64 1 and the string "1" apart, so a kind that
     // does not suit the column fails here rather than as a duplicate.
     VK_TRY(append_json_value(ids, id_value, true));
-    VK_TRY(apply_hif_attrs(value_columns, entity, declaration, names));
+    VK_TRY(apply_hif_attrs(value_columns, members[1], members[2], declaration, names));
   }
+  // Incidences are mostly grouped by hyperedge (or by node), so an ID often
+  // repeats the previous incidence's, which the set already holds: that one
+  // costs a comparison, not a probe.
+  std::optional<EntityId> previous;
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
@@ -121,6 +146,8 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
     const JsonValue id_value = incidence.member_or_null(id_key);
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
+    if (previous && *id == *previous) continue;
+    previous = id;
     if (!seen.insert(*id)) continue;
     VK_TRY(append_json_value(ids, id_value, true));
     for (std::size_t column = 1; column < table.size(); ++column) {
@@ -141,21 +168,27 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
   reserve_rows(table, incidences.size());
   const HifAttributeNames names(recipe.incidences);
 
+  // The fixed columns come first, in the order of their columns.
+  constexpr std::array<std::string_view, 5> kMemberNames = {"node", "edge", "direction", "attrs",
+                                                            "weight"};
+  std::array<std::optional<JsonValue>, 5> members;
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
       return Failure::decode("expected HIF incidence object");
     }
-    VK_TRY(check_member_keys(incidence, {"node", "edge", "direction", "attrs", "weight"}));
-    if (!recipe.directed && incidence.member("direction")) {
+    VK_TRY(match_members(incidence, kMemberNames, members));
+    if (!recipe.directed && members[2]) {
       return Failure::decode("undirected incidences cannot specify direction");
     }
     // Each fixed column takes the member of its own name; a missing
     // direction reads as null and fails as a required string.
     for (std::size_t column = 0; column < fixed_columns; ++column) {
-      VK_TRY(append_json_value(table[column], incidence.member_or_null(table[column].name), true));
+      VK_TRY(append_json_value(table[column],
+                               members[column] ? *members[column] : JsonValue::null(), true));
     }
-    VK_TRY(apply_hif_attrs(table.data() + fixed_columns, incidence, recipe.incidences, names));
+    VK_TRY(apply_hif_attrs(table.data() + fixed_columns, members[3], members[4], recipe.incidences,
+                           names));
   }
   return table;
 }
@@ -268,16 +301,18 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
                       find_topology_column(tables.hyperedges, "id"));
   VK_ASSIGN_OR_RETURN(const LogicalComponent* node_refs,
                       find_topology_column(tables.incidences, "node"));
-  {
-    VK_ASSIGN_OR_RETURN(const EntityIdSet node_set, build_entity_id_set(*node_ids));
-    VK_TRY(check_topology_references(*node_refs, node_ids->logical_type(), node_set));
-  }
+  // read_hif_entities built each ID column beside a set that admitted every
+  // ID once, and passed every incidence's reference through that set, adding
+  // the IDs that only incidences name. Of the ID set's and the reference
+  // check's rules only the ID column's own can still fail: its IDs differ and
+  // every reference names one of them, both columns have the recipe's ID
+  // type, and no row of either is missing (they are required). So we check
+  // the column's rules where the set would be built, and spare the second
+  // hashing of every ID and every reference.
+  VK_TRY(check_entity_id_column(*node_ids));
   VK_ASSIGN_OR_RETURN(const LogicalComponent* edge_refs,
                       find_topology_column(tables.incidences, "edge"));
-  {
-    VK_ASSIGN_OR_RETURN(const EntityIdSet edge_set, build_entity_id_set(*edge_ids));
-    VK_TRY(check_topology_references(*edge_refs, edge_ids->logical_type(), edge_set));
-  }
+  VK_TRY(check_entity_id_column(*edge_ids));
 
   // Undirected, this can only be a declared attribute column.
   const LogicalComponent* direction = lookup_topology_column(tables.incidences, "direction");

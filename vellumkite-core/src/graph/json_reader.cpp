@@ -213,7 +213,7 @@ class JsonReader {
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != '"') return fault_at_byte("key must be a string");
     ++p_;
-    VK_TRY(read_string());
+    VK_TRY(read_string(true));
     VK_TRY(skip_whitespace());
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != ':') return fault_at_byte("expected `:`");
@@ -223,7 +223,7 @@ class JsonReader {
 
   Status read_scalar(unsigned char c) {
     switch (c) {
-      case '"': ++p_; return read_string();
+      case '"': ++p_; return read_string(false);
       case 't':
         VK_TRY(read_word("true"));
         builder_.add_bool(true);
@@ -259,6 +259,7 @@ class JsonReader {
   // may go on past the buffer's end, or that breaks the grammar, is read
   // again byte by byte, which also finds the faulty byte.
   Status read_number() {
+    if (read_short_integer()) return Status();
     const char* const start = reinterpret_cast<const char*>(p_);
     const char* const end = reinterpret_cast<const char*>(end_);
     const token_scan::Float64Scan scan =
@@ -286,6 +287,28 @@ class JsonReader {
     }
     builder_.add_float(value);
     return Status();
+  }
+
+  // Most numbers of a large document are IDs: integers of a few digits that
+  // end within the buffer. Adds one such and moves past it, or returns false
+  // having read nothing, for every other number: a leading zero before a
+  // digit, a fraction, an exponent, 19 digits or more, -0, a fault, or a
+  // token that reaches the buffer's end.
+  bool read_short_integer() {
+    const unsigned char* q = p_;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const unsigned char* const digits = q;
+    std::uint64_t magnitude = 0;
+    const unsigned char* const limit = end_ - digits > 18 ? digits + 18 : end_;
+    while (q != limit && is_digit(*q)) magnitude = magnitude * 10 + (*q++ - '0');
+    if (q == digits || q == end_ || is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E') {
+      return false;
+    }
+    if (*digits == '0' && q - digits > 1) return false;
+    if (!add_integer(negative, magnitude)) return false;
+    p_ = q;
+    return true;
   }
 
   // Adds the integer of this sign and magnitude when it has an integer kind.
@@ -384,21 +407,30 @@ class JsonReader {
   }
 
   // Just past the opening quote: decodes the string, up to and past the
-  // closing quote, and adds it to the tree. Most strings are plain and end
-  // within the buffer; they go to the tree straight from it.
-  Status read_string() {
+  // closing quote, and adds it to the tree as a value or as a member's key.
+  // Most strings are plain and end within the buffer; they go to the tree
+  // straight from it.
+  Status read_string(bool key) {
     const unsigned char* const start = p_;
     skip_plain_string_bytes();
     const std::size_t plain = static_cast<std::size_t>(p_ - start);
     if (p_ != end_ && *p_ == '"') {
       ++p_;
-      builder_.add_string(std::string_view(reinterpret_cast<const char*>(start), plain));
+      add_text(std::string_view(reinterpret_cast<const char*>(start), plain), key);
       return Status();
     }
     text_.assign(reinterpret_cast<const char*>(start), plain);
     VK_TRY(decode_string_rest(text_));
-    builder_.add_string(text_);
+    add_text(text_, key);
     return Status();
+  }
+
+  void add_text(std::string_view text, bool key) {
+    if (key) {
+      builder_.add_key(text);
+    } else {
+      builder_.add_string(text);
+    }
   }
 
   // Appends the decoded rest of a string to `out`, at the byte that ended its

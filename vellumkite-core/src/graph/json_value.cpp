@@ -1,6 +1,12 @@
 #include "json_value.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vellumkite {
 
@@ -12,26 +18,62 @@ constexpr std::size_t kInsertionSortLimit = 16;
 
 // Blocks start small, for the many small documents, and double up to a
 // size past which the doubling stops paying.
-constexpr std::size_t kFirstNodeBlock = 256;
-constexpr std::size_t kLargestNodeBlock = std::size_t{1} << 20;  // 16 MiB of nodes
+constexpr std::size_t kFirstNodeBlock = 256 * sizeof(JsonNode);
+constexpr std::size_t kLargestNodeBlock = std::size_t{16} << 20;
 constexpr std::size_t kFirstByteBlock = 4096;
-constexpr std::size_t kLargestByteBlock = std::size_t{1} << 24;  // 16 MiB
+constexpr std::size_t kLargestByteBlock = std::size_t{16} << 20;
 
-// Copies [first, first + count) into the last block, first opening a new one
-// when the last has no room. A block is never reallocated, so what it holds
-// never moves; what is left of a full block stays unused.
-template <typename T>
-const T* store_in_blocks(std::vector<std::vector<T>>& blocks, const T* first, std::size_t count,
-                         std::size_t first_block, std::size_t largest_block) {
-  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < count) {
-    const std::size_t standard =
-        blocks.empty() ? first_block : std::min(2 * blocks.back().capacity(), largest_block);
-    blocks.emplace_back().reserve(std::max(standard, count));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// A large document fills a hundred megabytes of fresh blocks, and faulting
+// them in 4 KiB pages cost two thirds as much as parsing into them. So a
+// block of at least one huge page is rounded to whole huge pages and asks
+// for them, where the kernel leaves that to the program; elsewhere, or when
+// the kernel declines, its pages are ordinary ones.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+unsigned char* allocate_block(std::size_t& capacity) {
+  if (capacity < kHugePage) return static_cast<unsigned char*>(std::malloc(capacity));
+  capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+  void* const bytes = std::aligned_alloc(kHugePage, capacity);
+  if (bytes != nullptr) ::madvise(bytes, capacity, MADV_HUGEPAGE);
+  return static_cast<unsigned char*>(bytes);
+}
+#else
+unsigned char* allocate_block(std::size_t& capacity) {
+  return static_cast<unsigned char*>(std::malloc(capacity));
+}
+#endif
+
+// Keys are short, so a byte loop beats a call of memcmp.
+bool same_bytes(const char* a, const char* b, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
   }
-  std::vector<T>& block = blocks.back();
-  const std::size_t start = block.size();
-  block.insert(block.end(), first, first + count);
-  return block.data() + start;
+  return true;
+}
+
+// Copies `size` bytes into the last block, first opening a new one when the
+// last has no room, and returns where they went. A block is never
+// reallocated, so what it holds never moves; what is left of a full block
+// stays unused. Sizes stay multiples of the node size in the node blocks,
+// so every node there is aligned.
+unsigned char* store_in_blocks(std::vector<JsonArenaBlock>& blocks, const void* first,
+                               std::size_t size, std::size_t first_block,
+                               std::size_t largest_block) {
+  if (blocks.empty() || blocks.back().capacity - blocks.back().used < size) {
+    const std::size_t standard =
+        blocks.empty() ? first_block : std::min(2 * blocks.back().capacity, largest_block);
+    JsonArenaBlock block;
+    block.capacity = std::max(standard, size);
+    block.bytes.reset(allocate_block(block.capacity));
+    if (block.bytes == nullptr) throw std::bad_alloc();
+    blocks.push_back(std::move(block));
+  }
+  JsonArenaBlock& block = blocks.back();
+  unsigned char* const target = block.bytes.get() + block.used;
+  std::memcpy(target, first, size);
+  block.used += size;
+  return target;
 }
 
 }  // namespace
@@ -54,20 +96,43 @@ std::optional<JsonValue> JsonValue::member(std::string_view key) const {
   return std::nullopt;
 }
 
+void JsonArenaBlock::Free::operator()(unsigned char* bytes) const { std::free(bytes); }
+
 const JsonNode* JsonTreeBuilder::store_nodes(const JsonNode* first, std::size_t count) {
   if (count == 0) return nullptr;
-  return store_in_blocks(tree_.node_blocks, first, count, kFirstNodeBlock, kLargestNodeBlock);
+  return reinterpret_cast<const JsonNode*>(store_in_blocks(
+      tree_.node_blocks, first, count * sizeof(JsonNode), kFirstNodeBlock, kLargestNodeBlock));
 }
 
 const char* JsonTreeBuilder::store_bytes(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
-  return store_in_blocks(tree_.byte_blocks, bytes.data(), bytes.size(), kFirstByteBlock,
-                         kLargestByteBlock);
+  return reinterpret_cast<const char*>(store_in_blocks(
+      tree_.byte_blocks, bytes.data(), bytes.size(), kFirstByteBlock, kLargestByteBlock));
 }
 
 void JsonTreeBuilder::add_string(std::string_view text) {
   JsonNode node = make_node(JsonKind::String, 0, text.size());
   node.text = store_bytes(text);
+  pending_.push_back(node);
+}
+
+void JsonTreeBuilder::add_key(std::string_view text) {
+  if (text.empty()) {
+    add_string(text);
+    return;
+  }
+  // Direct-mapped by length and the end bytes: the handful of keys a list's
+  // elements repeat rarely collide, and a collision only stores a copy.
+  const std::size_t slot = (text.size() * 31 + static_cast<unsigned char>(text.front()) +
+                            static_cast<unsigned char>(text.back()) * 7) %
+                           kRecentKeySlots;
+  StoredKey& recent = recent_keys_[slot];
+  if (recent.size != text.size() || !same_bytes(recent.text, text.data(), text.size())) {
+    recent.text = store_bytes(text);
+    recent.size = text.size();
+  }
+  JsonNode node = make_node(JsonKind::String, 0, text.size());
+  node.text = recent.text;
   pending_.push_back(node);
 }
 

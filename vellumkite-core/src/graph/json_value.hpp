@@ -4,9 +4,11 @@
 // lives in json_reader.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -45,12 +47,23 @@ struct JsonNode {
 };
 static_assert(sizeof(JsonNode) == 16);
 
+// Raw storage of one arena block, filled from the front and never
+// reallocated; freed with its owner.
+struct JsonArenaBlock {
+  struct Free {
+    void operator()(unsigned char* bytes) const;
+  };
+  std::unique_ptr<unsigned char[], Free> bytes;
+  std::size_t capacity = 0;  // in bytes
+  std::size_t used = 0;      // in bytes
+};
+
 // The nodes and string bytes of one document, in blocks that are filled and
 // never reallocated, so nothing is copied as the document grows and the
 // nodes stay put when their document moves.
 struct JsonTree {
-  std::vector<std::vector<JsonNode>> node_blocks;
-  std::vector<std::vector<char>> byte_blocks;
+  std::vector<JsonArenaBlock> node_blocks;
+  std::vector<JsonArenaBlock> byte_blocks;
   const JsonNode* root = nullptr;
 };
 
@@ -116,8 +129,11 @@ class JsonValue {
   /// Lenient lookup: as member(), but nothing reads as null.
   JsonValue member_or_null(std::string_view key) const {
     std::optional<JsonValue> found = member(key);
-    return found ? *found : JsonValue(&kJsonNullNode);
+    return found ? *found : null();
   }
+
+  /// A null that belongs to no document, for members that are absent.
+  static JsonValue null() { return JsonValue(&kJsonNullNode); }
 
  private:
   friend class JsonDocument;
@@ -162,6 +178,10 @@ class JsonTreeBuilder {
   }
   /// Strings and keys alike; the bytes are copied into the tree.
   void add_string(std::string_view text);
+  /// A member's key, as add_string. A document repeats a few keys in every
+  /// element of its lists, so a key met recently shares the bytes already
+  /// stored for it instead of storing them again.
+  void add_key(std::string_view text);
 
   /// Opens a container; pass the mark to its close.
   std::size_t mark() const { return pending_.size(); }
@@ -185,7 +205,15 @@ class JsonTreeBuilder {
   const char* store_bytes(std::string_view bytes);
   static bool key_less(const JsonNode& a, const JsonNode& b);
 
+  // A recently stored key, for add_key; empty slots have no text.
+  struct StoredKey {
+    const char* text = nullptr;
+    std::size_t size = 0;
+  };
+  static constexpr std::size_t kRecentKeySlots = 64;
+
   JsonTree tree_;
+  std::array<StoredKey, kRecentKeySlots> recent_keys_{};
   // Values whose container is still open; a closing container moves its
   // children into a block, all together.
   std::vector<JsonNode> pending_;

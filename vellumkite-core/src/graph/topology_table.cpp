@@ -5,11 +5,9 @@
 
 namespace vellumkite {
 
-namespace {
-
 // A missing row fails first, whatever the type, so a float64 ID column with
 // a gap reports the gap.
-Status check_id_column(const LogicalComponent& column) {
+Status check_entity_id_column(const LogicalComponent& column) {
   for (std::uint8_t flag : column.valid) {
     if (flag == 0) return Failure::decode("topology IDs cannot be null");
   }
@@ -20,10 +18,12 @@ Status check_id_column(const LogicalComponent& column) {
   return Status();
 }
 
+namespace {
+
 // Calls `visit` with the ID of each row, in row order, until it returns
 // false; returns whether every row was visited. The column has passed
-// check_id_column. Nothing is collected, so the set and the reference check
-// hold no second copy of the column.
+// check_entity_id_column. Nothing is collected, so the set and the reference
+// check hold no second copy of the column.
 template <typename Visit>
 bool visit_entity_ids(const LogicalComponent& column, Visit&& visit) {
   if (const auto* numbers = std::get_if<Int64Values>(&column.values)) {
@@ -72,7 +72,7 @@ Result<const LogicalComponent*> find_topology_column(const TopologyTable& table,
 }
 
 Result<std::vector<EntityId>> collect_entity_ids(const LogicalComponent& column) {
-  VK_TRY(check_id_column(column));
+  VK_TRY(check_entity_id_column(column));
   std::vector<EntityId> ids;
   ids.reserve(value_count(column.values));
   visit_entity_ids(column, [&](const EntityId& id) {
@@ -83,7 +83,7 @@ Result<std::vector<EntityId>> collect_entity_ids(const LogicalComponent& column)
 }
 
 Result<EntityIdSet> build_entity_id_set(const LogicalComponent& column) {
-  VK_TRY(check_id_column(column));
+  VK_TRY(check_entity_id_column(column));
   EntityIdSet ids(value_count(column.values));
   // The first repeat settles it: the set would end up smaller than the
   // column however the rest went.
@@ -98,7 +98,7 @@ Status check_topology_references(const LogicalComponent& references, LogicalType
   if (references.logical_type() != id_type) {
     return Failure::decode("reference and entity ID types differ");
   }
-  VK_TRY(check_id_column(references));
+  VK_TRY(check_entity_id_column(references));
   if (!visit_entity_ids(references, [&](const EntityId& id) { return ids.contains(id); })) {
     return Failure::decode("unknown entity ID in topology reference");
   }

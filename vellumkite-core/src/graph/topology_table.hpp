@@ -28,6 +28,11 @@ const LogicalComponent* lookup_topology_column(const TopologyTable& table, std::
 Result<const LogicalComponent*> find_topology_column(const TopologyTable& table,
                                                      std::string_view name);
 
+/// An ID column's own rules: no missing row (checked first, whatever the
+/// type), then int64 or string. Every operation below that reads IDs starts
+/// with them.
+Status check_entity_id_column(const LogicalComponent& column);
+
 /// One ID per row, in row order; string IDs borrow the column's bytes. A
 /// missing row fails before the type is looked at.
 Result<std::vector<EntityId>> collect_entity_ids(const LogicalComponent& column);

@@ -123,6 +123,18 @@ TEST(DecodeHif, AddsEntitiesThatOnlyIncidencesName) {
              "incidences/node string: 'a' 'b' 'a' '7' 'c'", "incidences/edge int64: 7 5 5 7 -3"}));
 }
 
+// Incidences grouped by hyperedge name one ID many times in a row; a run
+// adds its entity once, and a later return to it adds nothing.
+TEST(DecodeHif, AddsAnIdThatIncidencesRepeatInARowOnce) {
+  const std::string json = R"({
+    "incidences": [{"node": 1, "edge": 9}, {"node": 2, "edge": 9}, {"node": 3, "edge": 9},
+                   {"node": 1, "edge": 8}, {"node": 4, "edge": 9}, {"node": 4, "edge": 8}]
+  })";
+  EXPECT_EQ(decode_described(json, undirected()),
+            (Lines{"directed bool: false", "nodes/id int64: 1 2 3 4", "hyperedges/id int64: 9 8",
+                   "incidences/node int64: 1 2 3 1 4 4", "incidences/edge int64: 9 9 9 8 9 8"}));
+}
+
 TEST(DecodeHif, TakesIdsAcrossTheInt64Range) {
   const std::string json = R"({
     "nodes": [{"node": 9223372036854775807}, {"node": -9223372036854775808}, {"node": 0}],

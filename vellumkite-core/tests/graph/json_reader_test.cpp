@@ -336,6 +336,20 @@ TEST(JsonReader, KeepsValuesThatOutgrowABlock) {
   EXPECT_EQ(total, kElements);
 }
 
+// Keys repeat in every element of a list and share their stored bytes; two
+// keys that the reader files in the same place ("ai" and "hh"), a key
+// spelt with an escape, and the empty key must each keep their own text.
+TEST(JsonReader, KeepsEveryKeyOfElementsThatRepeatThem) {
+  expect_documents({
+      {R"([{"ai":1,"hh":2},{"hh":3,"ai":4},{"ai":5}])", "[{ai:u1,hh:u2},{ai:u4,hh:u3},{ai:u5}]"},
+      {R"([{"a\u0062":1},{"ab":2,"":3},{"":4,"ba":5}])", "[{ab:u1},{:u3,ab:u2},{:u4,ba:u5}]"},
+  });
+  Result<JsonDocument> document = read_json_document(stream_of(R"([{"hh":1},{"ai":2}])"));
+  ASSERT_TRUE(document.ok()) << document.failure().message;
+  EXPECT_EQ(describe(document->root().element(1).member_or_null("ai")), "u2");
+  EXPECT_TRUE(document->root().element(1).member_or_null("hh").is_null());
+}
+
 TEST(JsonValue, KeepsTheLaterMemberOfARepeatedKey) {
   expect_documents({
       {R"({"a":1,"b":2,"a":3})", "{a:u3,b:u2}"},
