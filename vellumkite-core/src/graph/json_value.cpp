@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "graph/large_block_memory.hpp"
 
 namespace vellumkite {
 
@@ -22,27 +20,6 @@ constexpr std::size_t kFirstNodeBlock = 256 * sizeof(JsonNode);
 constexpr std::size_t kLargestNodeBlock = std::size_t{16} << 20;
 constexpr std::size_t kFirstByteBlock = 4096;
 constexpr std::size_t kLargestByteBlock = std::size_t{16} << 20;
-
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-// A large document fills a hundred megabytes of fresh blocks, and faulting
-// them in 4 KiB pages cost two thirds as much as parsing into them. So a
-// block of at least one huge page is rounded to whole huge pages and asks
-// for them, where the kernel leaves that to the program; elsewhere, or when
-// the kernel declines, its pages are ordinary ones.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-unsigned char* allocate_block(std::size_t& capacity) {
-  if (capacity < kHugePage) return static_cast<unsigned char*>(std::malloc(capacity));
-  capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
-  void* const bytes = std::aligned_alloc(kHugePage, capacity);
-  if (bytes != nullptr) ::madvise(bytes, capacity, MADV_HUGEPAGE);
-  return static_cast<unsigned char*>(bytes);
-}
-#else
-unsigned char* allocate_block(std::size_t& capacity) {
-  return static_cast<unsigned char*>(std::malloc(capacity));
-}
-#endif
 
 // Keys are short, so a byte loop beats a call of memcmp.
 bool same_bytes(const char* a, const char* b, std::size_t size) {
@@ -65,7 +42,7 @@ unsigned char* store_in_blocks(std::vector<JsonArenaBlock>& blocks, const void* 
         blocks.empty() ? first_block : std::min(2 * blocks.back().capacity, largest_block);
     JsonArenaBlock block;
     block.capacity = std::max(standard, size);
-    block.bytes.reset(allocate_block(block.capacity));
+    block.bytes.reset(allocate_large_block(block.capacity));
     if (block.bytes == nullptr) throw std::bad_alloc();
     blocks.push_back(std::move(block));
   }

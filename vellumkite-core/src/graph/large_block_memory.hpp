@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vellumkite {
+
+/// Storage for a block of the JSON value arena, released with std::free.
+/// A block of at least one huge page may be rounded up to whole huge pages
+/// (`capacity` is updated) and asked for in them, where the system lets a
+/// program ask; elsewhere it is plain malloc. Null when memory runs out.
+unsigned char* allocate_large_block(std::size_t& capacity);
+
+}  // namespace vellumkite
