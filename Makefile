@@ -5,11 +5,12 @@ CORE_BUILD  := $(CURDIR)/build/core
 SAN_BUILD   := $(CURDIR)/build/core-sanitize
 BENCH_BUILD := $(CURDIR)/build/bench
 FUZZ_BUILD  := $(CURDIR)/build/fuzz
+LIBCXX_DIR  := $(CURDIR)/build/libcxx
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
 .PHONY: setup core core-test install install-user r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
-        format-check check bench bench-setup bench-r fuzz fuzz-setup clean
+        format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean
 
 setup:
 	@sh scripts/setup.sh
@@ -76,6 +77,36 @@ sanitize: setup
 	cmake -S vellumkite-core -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The core's tests and the R tests with clang and libc++, which lacks some
+# of libstdc++'s library (floating from_chars before LLVM 20). GoogleTest is
+# built from Debian's sources with the same library: the system libgtest is
+# built against libstdc++. The package is built in place with --preclean and
+# --clean, so no libc++ object is left for the usual build, into its own R
+# library.
+LIBCXX_ENV := CC=clang CXX=clang++ CXXFLAGS=-stdlib=libc++ LDFLAGS=-stdlib=libc++
+libcxx-setup:
+	@sh scripts/setup.sh libcxx
+
+test-libcxx: libcxx-setup
+	$(LIBCXX_ENV) cmake -S /usr/src/googletest -B $(LIBCXX_DIR)/gtest-build -DBUILD_GMOCK=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(LIBCXX_DIR)/gtest >/dev/null
+	cmake --build $(LIBCXX_DIR)/gtest-build -j $(JOBS)
+	cmake --install $(LIBCXX_DIR)/gtest-build >/dev/null
+	$(LIBCXX_ENV) cmake -S vellumkite-core -B $(LIBCXX_DIR)/core -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_PREFIX_PATH=$(LIBCXX_DIR)/gtest >/dev/null
+	cmake --build $(LIBCXX_DIR)/core -j $(JOBS)
+	cd $(LIBCXX_DIR)/core && ctest --output-on-failure -j $(JOBS)
+	@mkdir -p $(LIBCXX_DIR)/rlib
+	@echo "R CMD INSTALL with libc++ (log in build/libcxx/install.log)"
+	@R_MAKEVARS_USER=$(CURDIR)/scripts/libcxx.mk MAKEFLAGS=-j$(JOBS) R CMD INSTALL --preclean \
+	  --clean --no-multiarch --library=$(LIBCXX_DIR)/rlib . >$(LIBCXX_DIR)/install.log 2>&1 \
+	  || { cat $(LIBCXX_DIR)/install.log; exit 1; }
+	@if grep -q 'warning:' $(LIBCXX_DIR)/install.log; then \
+	  grep -A3 'warning:' $(LIBCXX_DIR)/install.log; echo "the libc++ build has warnings"; exit 1; fi
+	@grep -q 'clang++ -stdlib=libc++' $(LIBCXX_DIR)/install.log \
+	  || { echo "the package was not built with libc++"; exit 1; }
+	cd tests && NOT_CRAN=true R_LIBS=$(LIBCXX_DIR)/rlib Rscript --vanilla testthat.R
 
 demo: install
 	$(RSCRIPT) demo/demo.R

@@ -3,7 +3,8 @@
 # only those that are missing. Safe to run again: a complete machine makes it
 # a no-op. `setup.sh bench` also installs what the benchmarks compare against,
 # `setup.sh check` what R CMD check needs beyond the build, `setup.sh fuzz`
-# the compiler and libFuzzer runtime of the fuzz targets. Matrix, bit64,
+# the compiler and libFuzzer runtime of the fuzz targets, `setup.sh libcxx`
+# clang with LLVM's C++ library and GoogleTest's sources to build against it. Matrix, bit64,
 # igraph, future, future.apply and progressr are the package's suggested
 # packages: its R functions use them when they are there, and the tests and
 # the check need them.
@@ -18,6 +19,7 @@ case "${1:-}" in
   # R CMD check reads configure and cleanup with checkbashisms, and PDFs with qpdf.
   check) packages="$packages devscripts qpdf" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+  libcxx) packages="$packages clang libc++-dev libc++abi-dev googletest" ;;
 esac
 
 missing=""

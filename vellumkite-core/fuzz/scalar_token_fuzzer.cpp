@@ -124,7 +124,7 @@ void check_float64(const std::string& token, LeadingPlus leading_plus) {
     FUZZ_REQUIRE(scan.stop == begin + token.size(), "the float64 scan stops at the token's end");
     double scanned = 0;
     if (!token_scan::convert_exactly(scan, scanned)) {
-      FUZZ_REQUIRE(token_scan::convert_scanned_float64(scan, begin, scanned) == TokenOutcome::Ok,
+      FUZZ_REQUIRE(token_scan::convert_scanned_float64(scan, scanned) == TokenOutcome::Ok,
                    "a scanned finite token converts");
     }
     FUZZ_REQUIRE(same_bits(scanned, expected), "the scanned value agrees with strtod");

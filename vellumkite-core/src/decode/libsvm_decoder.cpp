@@ -109,7 +109,7 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
   if (!scan.well_formed || (scan.stop != end && !is_blank(*scan.stop))) return nullptr;
   double value;
   if (!token_scan::convert_exactly(scan, value) &&
-      token_scan::convert_scanned_float64(scan, value_text, value) != TokenOutcome::Ok) {
+      token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
     return nullptr;
   }
   if (value == 0.0) return nullptr;

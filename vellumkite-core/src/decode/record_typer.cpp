@@ -105,7 +105,7 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
       if (!scan.well_formed || !ends_field(scan.stop) || is_missing(scan.stop)) return nullptr;
       double value;
       if (!token_scan::convert_exactly(scan, value) &&
-          token_scan::convert_scanned_float64(scan, p, value) != TokenOutcome::Ok) {
+          token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
         return nullptr;
       }
       std::get_if<Float64Values>(&values)->push_back(value);

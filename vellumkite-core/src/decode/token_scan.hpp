@@ -185,8 +185,8 @@ inline bool convert_exactly(const Float64Scan& scan, double& value) {
 #endif
 }
 
-/// Converts a well-formed scan of the token [token, scan.stop) correctly
-/// rounded: Ok (value set) or OutOfRange (non-finite).
-TokenOutcome convert_scanned_float64(const Float64Scan& scan, const char* token, double& value);
+/// Converts a well-formed scan correctly rounded: Ok (value set) or
+/// OutOfRange (non-finite).
+TokenOutcome convert_scanned_float64(const Float64Scan& scan, double& value);
 
 }  // namespace vellumkite::token_scan

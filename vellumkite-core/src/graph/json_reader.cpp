@@ -282,7 +282,7 @@ class JsonReader {
       if (fits && add_integer(scan.negative, magnitude)) return Status();
     }
     double value = 0.0;
-    if (token_scan::convert_scanned_float64(scan, start, value) != TokenOutcome::Ok) {
+    if (token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
       return fault_after_byte(kNumberOutOfRange);
     }
     builder_.add_float(value);

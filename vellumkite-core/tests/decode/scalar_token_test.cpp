@@ -44,17 +44,17 @@ namespace {
 constexpr LeadingPlus kPlus = LeadingPlus::Accepted;
 constexpr LeadingPlus kNoPlus = LeadingPlus::Rejected;
 
-// Decimal digits of 2^exponent, for exact tokens far beyond 19 digits.
-std::string power_of_two(int exponent) {
+// Decimal digits of base^exponent, for exact tokens far beyond 19 digits.
+std::string power_digits(int base, int exponent) {
   std::string digits = "1";  // least significant digit first
   for (int i = 0; i < exponent; ++i) {
     int carry = 0;
     for (char& d : digits) {
-      int v = (d - '0') * 2 + carry;
+      int v = (d - '0') * base + carry;
       d = static_cast<char>('0' + v % 10);
       carry = v / 10;
     }
-    if (carry) digits.push_back('1');
+    if (carry) digits.push_back(static_cast<char>('0' + carry));
   }
   return std::string(digits.rbegin(), digits.rend());
 }
@@ -85,7 +85,7 @@ TEST(ParseFloat64, ConvertsWellFormedTokensCorrectlyRounded) {
   const double two_996 = std::ldexp(1.0, 996);
   // The midpoint between 2^996 and its successor: a 300-digit tie that every
   // digit decides; one more in the last digit rounds up.
-  const std::string midpoint = add_decimal(power_of_two(996), power_of_two(943));
+  const std::string midpoint = add_decimal(power_digits(2, 996), power_digits(2, 943));
   const std::string zeros(400, '0');
   const std::vector<Float64Case> cases = {
       {"0", kNoPlus, 0.0},
@@ -124,6 +124,69 @@ TEST(ParseFloat64, ConvertsWellFormedTokensCorrectlyRounded) {
     Result<double> parsed = parse_float64(c.token, c.leading_plus);
     ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
     EXPECT_TRUE(same_bits(*parsed, c.expected)) << *parsed << " vs " << c.expected;
+  }
+}
+
+// Ties and near-ties at the ends of the range, where only the digits far
+// past the seventeenth decide: every one must round to nearest, ties to even.
+TEST(ParseFloat64, DecidesTiesExactlyAtTheEndsOfTheRange) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double largest = std::numeric_limits<double>::max();
+  const double two_53 = 9007199254740992.0;
+  // 2^-1075, half the smallest subnormal, is 5^1075 * 10^-1075: 752 digits.
+  const std::string half_tiny = power_digits(5, 1075);
+  const std::string three_halves_tiny = add_decimal(half_tiny, add_decimal(half_tiny, half_tiny));
+  std::string below_half_tiny = half_tiny;
+  below_half_tiny.back() = '4';
+  const std::string nines(60, '9');
+  const std::string zeros(100, '0');
+  // 2^1024 - 2^970, halfway from the largest double to 2^1024, and one below.
+  std::string overflow_tie = "0";
+  for (int k = 970; k < 1024; ++k) overflow_tie = add_decimal(overflow_tie, power_digits(2, k));
+  std::string below_overflow_tie = overflow_tie;
+  --below_overflow_tie.back();
+  ASSERT_EQ(overflow_tie.back(), '2');
+  const std::vector<Float64Case> cases = {
+      {"4.9406564584124654e-324", kNoPlus, tiny},
+      {"2.4703282292062327e-324", kNoPlus, 0.0},
+      {"2.4703282292062328e-324", kNoPlus, tiny},
+      {"-2.4703282292062327e-324", kNoPlus, -0.0},
+      {half_tiny + "e-1075", kNoPlus, 0.0},
+      {"-" + half_tiny + "e-1075", kNoPlus, -0.0},
+      {add_decimal(half_tiny, "1") + "e-1075", kNoPlus, tiny},
+      {below_half_tiny + nines + "e-1135", kNoPlus, 0.0},
+      // Past the 800th digit only a nonzero digit can tip a tie.
+      {half_tiny + zeros + "e-1175", kNoPlus, 0.0},
+      {half_tiny + zeros + "1e-1176", kNoPlus, tiny},
+      {"0." + std::string(1075 - half_tiny.size(), '0') + half_tiny + zeros + "1", kNoPlus, tiny},
+      {three_halves_tiny + "e-1075", kNoPlus, 2 * tiny},
+      {three_halves_tiny + zeros + "1e-1176", kNoPlus, 2 * tiny},
+      {"2.2250738585072011e-308", kNoPlus, std::nextafter(std::numeric_limits<double>::min(), 0.0)},
+      {"2.2250738585072012e-308", kNoPlus, std::numeric_limits<double>::min()},
+      {"1.7976931348623158e308", kNoPlus, largest},
+      {"-1.7976931348623158e308", kNoPlus, -largest},
+      {below_overflow_tie, kNoPlus, largest},
+      {below_overflow_tie + "." + nines, kNoPlus, largest},
+      {"9.007199254740993e15", kNoPlus, two_53},
+      {"9.0071992547409930000000001e15", kNoPlus, two_53 + 2},
+      {"9007199254740995", kNoPlus, two_53 + 4},
+      {"900719925474099.5e1", kNoPlus, two_53 + 4},
+      {"0.1" + std::string(798, '0') + "1", kNoPlus, 0.1},
+      {"0." + std::string(800, '1'), kNoPlus, 1.0 / 9.0},
+      {"-0." + std::string(2000, '3') + "e1", kNoPlus, -10.0 / 3.0},
+  };
+  for (const Float64Case& c : cases) {
+    SCOPED_TRACE(c.token.substr(0, 40));
+    Result<double> parsed = parse_float64(c.token, c.leading_plus);
+    ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+    EXPECT_TRUE(same_bits(*parsed, c.expected)) << *parsed << " vs " << c.expected;
+  }
+  for (const std::string& token :
+       {overflow_tie, "-" + overflow_tie + ".0", std::string("1.7976931348623159e308")}) {
+    SCOPED_TRACE(token.substr(0, 40));
+    Result<double> parsed = parse_float64(token, kNoPlus);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.failure().message, "non-finite float64 value '" + token + "'");
   }
 }
 
