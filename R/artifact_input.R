@@ -128,25 +128,9 @@ open_decompressed <- function(path, compression) {
 # The first `n` lines of an artifact, decompressed, as bytes (each with its
 # line feed, the last one possibly without), or fewer at its end.
 head_lines <- function(path, compression, n) {
-  if (n <= 0) return(raw())
-  connection <- open_decompressed(path, compression)
-  on.exit(close(connection))
-  pieces <- list()
-  found <- 0
-  chunk <- 65536L
-  repeat {
-    piece <- readBin(connection, "raw", chunk)
-    if (length(piece) == 0) break
-    feeds <- which(piece == as.raw(0x0A))
-    if (found + length(feeds) >= n) {
-      pieces[[length(pieces) + 1L]] <- piece[seq_len(feeds[n - found])]
-      break
-    }
-    found <- found + length(feeds)
-    pieces[[length(pieces) + 1L]] <- piece
-    chunk <- min(chunk * 2L, 8388608L)
-  }
-  unlist(pieces, use.names = FALSE) %||% raw()
+  reader <- line_reader(path, compression)
+  on.exit(reader$close())
+  reader$take_lines(n)
 }
 
 # The decode of some bytes, as a plain artifact of their own: the envelope.
