@@ -16,7 +16,8 @@
 namespace vellumkite {
 
 // The layer below the buffered reader: a file, or a decompressor over a file.
-// A read error is a category-3 Failure whose message is the error's text.
+// A failed read is an Io failure whose message is the error's text; damaged
+// compressed data is a Decode failure, raised where it is found.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;

@@ -519,7 +519,7 @@ TEST_F(DecodeLibsvmFile, CompressedArtifactsDecodeAsThePlainOne) {
   Result<Components> cut = decode_file("cut.svm.gz", "gzip");
   ASSERT_FALSE(cut.ok());
   EXPECT_EQ(cut.failure().message, "incomplete deflate stream");
-  EXPECT_EQ(cut.failure().category, FailureCategory::Io);
+  EXPECT_EQ(cut.failure().category, FailureCategory::Decode);
 }
 
 }  // namespace
