@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/stream_test_hooks.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/component.hpp"
 

@@ -25,10 +25,6 @@ class ByteSource {
   virtual Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) = 0;
 };
 
-// Serves tests and in-memory callers: the bytes of a string, delivered in
-// pieces of at most `chunk` bytes so that buffer boundaries can be exercised.
-std::unique_ptr<ByteSource> make_memory_source(std::string bytes, std::size_t chunk = SIZE_MAX);
-
 class ArtifactStream {
  public:
   static constexpr std::size_t kBufferSize = 8192;
@@ -38,8 +34,6 @@ class ArtifactStream {
   ArtifactStream(ArtifactStream&&) noexcept = default;
   ArtifactStream& operator=(ArtifactStream&&) noexcept = default;
 
-  // Copies up to n bytes; 0 means end of stream.
-  Result<std::size_t> read(std::uint8_t* out, std::size_t n);
   // The bytes currently buffered, refilling from the source when none are;
   // an empty view means end of stream. The view stays valid until the next
   // call of any reading operation.

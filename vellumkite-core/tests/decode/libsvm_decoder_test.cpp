@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "decode/feature_index.hpp"
 #include "test_support.hpp"
 #include "vellumkite/scalar_token.hpp"
 

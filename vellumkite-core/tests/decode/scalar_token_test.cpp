@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "decode/append_token.hpp"
+
 namespace {
 
 // Counts heap allocations made by this thread, to show that the parsers
