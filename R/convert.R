@@ -6,8 +6,6 @@
 # attribute to it. They are vectorised: a column costs a few passes over its
 # values, never an R loop per value.
 
-int64_choices <- c("character", "integer64", "double")
-
 # The components of whatever the caller holds: an envelope, the value of a
 # decoding (list(components, canonical_digest)), or a list of components.
 components_of <- function(x, call = NULL) {

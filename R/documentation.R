@@ -461,8 +461,9 @@
 #' `"nodes/weight"` when declared, `"nodes/"` and each attribute;
 #' `"hyperedges/id"`, the same; `"incidences/node"`, `"incidences/edge"`,
 #' `"incidences/direction"` when directed, `"incidences/weight"` when
-#' declared, `"incidences/"` and each attribute. The decoder does not check
-#' for a user interrupt: a document is read and checked in one stretch.
+#' declared, `"incidences/"` and each attribute. The decoder checks for a
+#' user interrupt only while it waits on a FIFO or a pipe (`"interrupted"`,
+#' as for every decoder): a document is read and checked in one stretch.
 #'
 #' @section The graph-tables recipe:
 #' `"graph-tables"` reads a graph given as two delimited-text tables, the node

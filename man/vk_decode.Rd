@@ -373,8 +373,9 @@ The components come in this order: \code{"directed"}; \code{"nodes/id"},
 \code{"nodes/weight"} when declared, \code{"nodes/"} and each attribute;
 \code{"hyperedges/id"}, the same; \code{"incidences/node"}, \code{"incidences/edge"},
 \code{"incidences/direction"} when directed, \code{"incidences/weight"} when
-declared, \code{"incidences/"} and each attribute. The decoder does not check
-for a user interrupt: a document is read and checked in one stretch.
+declared, \code{"incidences/"} and each attribute. The decoder checks for a
+user interrupt only while it waits on a FIFO or a pipe (\code{"interrupted"},
+as for every decoder): a document is read and checked in one stretch.
 }
 
 \section{The graph-tables recipe}{

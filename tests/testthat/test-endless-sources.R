@@ -3,6 +3,9 @@
 # with a clear outcome in bounded memory, and an interrupt must stop it.
 
 one_string_column <- csv_recipe(columns = list(column("a", "string")))
+no_columns <- list(attributes = list(), weight = FALSE)
+any_hif_graph <- list(directed = FALSE, node_id = "int64", edge_id = "int64", nodes = no_columns,
+                      hyperedges = no_columns, incidences = no_columns)
 
 # Runs `body` (lines of R) in a child R process with the package; returns
 # what the child printed.
@@ -82,8 +85,8 @@ test_that("memory running out is a clear R error, and the session goes on", {
 })
 
 # Starts `call` (an R expression as text) in a child R process, sends SIGINT
-# `delay` seconds after the call began, and returns the call's outcome and
-# how long after the signal it ended.
+# `delay` seconds after the call began, and returns the call's outcome (the
+# envelope's category and message) and how long after the signal it ended.
 interrupt_child_call <- function(call, delay) {
   dir <- tempfile("endless-")
   dir.create(dir)
@@ -94,13 +97,16 @@ interrupt_child_call <- function(call, delay) {
     "library(vellumkite)",
     sprintf("dir <- %s", deparse(dir)),
     sprintf("recipe <- %s", paste(deparse(one_string_column), collapse = "")),
+    sprintf("hif <- %s", paste(deparse(any_hif_graph), collapse = "")),
     "writeLines(as.character(Sys.getpid()), file.path(dir, 'pid'))",
     "r <- tryCatch(", call, ", interrupt = function(e) list(message = 'r-interrupt'))",
     "ended <- as.numeric(Sys.time())",
     "while (!file.exists(file.path(dir, 'sent'))) Sys.sleep(0.01)",
     "Sys.sleep(0.05)",
     "sent <- as.numeric(readLines(file.path(dir, 'sent')))",
-    "writeLines(c(if (is.null(r$message)) 'value' else r$message, ended - sent),",
+    "writeLines(c(if (is.null(r$message)) 'value' else paste(c(r$category, r$message),",
+    "                                                           collapse = ': '),",
+    "             ended - sent),",
     "           file.path(dir, 'outcome'))"
   ), script)
   env <- paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))
@@ -137,11 +143,17 @@ test_that("an interrupt stops a FIFO without a writer and a growing record withi
     # Reading a gzip member's header already waits, inside the opening.
     list(call = sprintf("vk_decode('delimited-text', %s, 'gzip', recipe, FALSE)", deparse(fifo)),
          delay = 1),
+    # Every decoder keeps the interrupt's category, the HIF one included.
+    list(call = sprintf("vk_decode('libsvm', %s, 'none', %s, FALSE)", deparse(fifo),
+                        "list(label_type = 'float64', feature_count = 1, target_name = 'y')"),
+         delay = 1),
+    list(call = sprintf("vk_decode('hif', %s, 'none', hif, FALSE)", deparse(fifo)), delay = 1),
+    list(call = sprintf("vk_decode('hif', %s, 'bzip2', hif, FALSE)", deparse(fifo)), delay = 1),
     list(call = "vk_decode('delimited-text', '/dev/zero', 'none', recipe, FALSE)", delay = 0.3)
   )
   for (case in cases) {
     ended <- interrupt_child_call(case$call, case$delay)
-    expect_identical(ended$outcome, "interrupted", label = case$call)
+    expect_identical(ended$outcome, "interrupted: interrupted", label = case$call)
     expect_lt(ended$lag, 1, label = case$call)
   }
 })

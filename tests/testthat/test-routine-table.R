@@ -95,3 +95,29 @@ test_that("the tooling routines convert their arguments", {
   expect_error(native("wrap__make_vellumkite_wrappers", TRUE, 1), "Expected Strings got",
                fixed = TRUE)
 })
+
+test_that("every routine converts each argument by the type the table declares", {
+  # Per declared type: a value it accepts and the others refuse (so a routine
+  # that converts another way fails with all values accepted), and a value
+  # it refuses with the error its conversion gives.
+  forms <- list(
+    string = list(accepted = "x", refused = c("a", "b"), error = "Expected Scalar, got"),
+    strings = list(accepted = c("a", "b"), refused = 1, error = "Expected Strings got"),
+    list = list(accepted = list(), refused = "x", error = "Expected List got"),
+    flag = list(accepted = FALSE, refused = 1L, error = "Expected Logicals got"),
+    raw = list(accepted = raw(0), refused = 1, error = "Expected Raw got")
+  )
+  for (routine in native("wrap__get_vellumkite_metadata")$functions) {
+    types <- vapply(routine$arguments, `[[`, "", "type")
+    expect_true(all(types %in% names(forms)), label = routine$name)
+    accepted <- lapply(forms[types], `[[`, "accepted")
+    # No routine reads a file or a store by these values: "x" names none.
+    expect_error(do.call(native, c(routine$symbol, accepted)), NA, label = routine$name)
+    for (i in seq_along(types)) {
+      values <- accepted
+      values[[i]] <- forms[[types[[i]]]]$refused
+      expect_error(do.call(native, c(routine$symbol, values)), forms[[types[[i]]]]$error,
+                   fixed = TRUE, label = paste(routine$name, routine$arguments[[i]]$name))
+    }
+  }
+})

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stream/stream_test_hooks.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/canonical_encoding.hpp"
 #include "vellumkite/component.hpp"
@@ -161,10 +162,10 @@ inline StreamRead read_whole(ArtifactStream& stream, SliceSizes& sizes) {
   std::vector<std::uint8_t> piece(65536);
   for (;;) {
     const std::size_t wanted = sizes.next(piece.size());
-    Result<std::size_t> got = stream.read(piece.data(), wanted);
+    Result<std::size_t> got = read_stream(stream, piece.data(), wanted);
     if (!got.ok()) {
       read.failure = got.failure();
-      Result<std::size_t> again = stream.read(piece.data(), wanted);
+      Result<std::size_t> again = read_stream(stream, piece.data(), wanted);
       FUZZ_REQUIRE(!again.ok() && again.failure().message == got.failure().message,
                    "a failed stream keeps failing with the same error");
       return read;

@@ -90,11 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::CoreMember core = fuzz::decode_member(decoder, bytes, sizes, header_first);
     const fuzz::ZlibMember zlib = fuzz::zlib_member(bytes);
     if (core.failure) {
-      fuzz::check_failure(*core.failure, {FailureCategory::Io});
+      fuzz::check_failure(*core.failure, {FailureCategory::Decode});
       FUZZ_REQUIRE(fuzz::known_gzip_message(core.failure->message), "a gzip fault has its text");
-      FUZZ_REQUIRE(core.failure->io_error->kind == IoErrorKind::Other &&
-                       core.failure->io_error->os_code == 0,
-                   "a gzip fault is no OS error");
       // Only the length limit on the name and comment fields is ours alone.
       if (core.failure->message != "gzip header field too long") {
         FUZZ_REQUIRE(!zlib.complete, "a member zlib reads whole is not refused");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "decode/append_token.hpp"
 #include "decode/token_scan.hpp"
 #include "fuzz_support.hpp"
 #include "vellumkite/scalar_token.hpp"

@@ -47,7 +47,6 @@ TEST(Failure, IoErrorKindFollowsTheOsError) {
       {IoError::from_errno(EACCES), IoErrorKind::PermissionDenied},
       {IoError::from_errno(EPERM), IoErrorKind::PermissionDenied},
       {IoError::from_errno(EISDIR), IoErrorKind::Other},
-      {IoError::from_text("corrupt deflate stream"), IoErrorKind::Other},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error.text);

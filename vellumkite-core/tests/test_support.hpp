@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/stream_test_hooks.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/component.hpp"
 
@@ -45,7 +46,9 @@ class ScriptedSource final : public ByteSource {
     if (on_destroy_) on_destroy_();
   }
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
-    if (bytes_.empty() && fails_at_end_) return Failure::io(IoError::from_text("truncated input"));
+    if (bytes_.empty() && fails_at_end_) {
+      return Failure::io(IoError{IoErrorKind::Other, 0, "truncated input"});
+    }
     std::size_t n = std::min(capacity, bytes_.size());
     bytes_.copy(reinterpret_cast<char*>(out), n);
     bytes_.erase(0, n);

@@ -33,6 +33,32 @@ Status read_indices(SEXP list, std::string_view key, std::vector<std::uint64_t>&
   return Status();
 }
 
+// The lenient decimal form R hands back: optional sign, digits, leading
+// zeros allowed.
+bool parse_int64_text(std::string_view text, std::int64_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i == text.size()) return false;
+  // Accumulate the magnitude as unsigned; the limit of a negative value is
+  // one larger than that of a positive one.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value =
+      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
 Result<ComponentValues> read_values(SEXP value, LogicalType type) {
   switch (type) {
     case LogicalType::Float64: {
@@ -76,30 +102,6 @@ Result<ComponentKind> read_kind(std::string_view text) {
 }
 
 }  // namespace
-
-bool parse_int64_text(std::string_view text, std::int64_t& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    i = 1;
-  }
-  if (i == text.size()) return false;
-  // Accumulate the magnitude as unsigned; the limit of a negative value is
-  // one larger than that of a positive one.
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  std::uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return false;
-    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) return false;
-    magnitude = magnitude * 10 + digit;
-  }
-  value =
-      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
 
 Result<LogicalComponent> component_from_r(SEXP element) {
   if (TYPEOF(element) != VECSXP && element != R_NilValue) {

@@ -14,8 +14,4 @@ namespace vellumkite::r {
 Result<LogicalComponent> component_from_r(SEXP element);
 Result<std::vector<LogicalComponent>> components_from_r(SEXP list);
 
-// The lenient decimal form R hands back: optional sign, digits, leading
-// zeros allowed.
-bool parse_int64_text(std::string_view text, std::int64_t& value);
-
 }  // namespace vellumkite::r

@@ -1,6 +1,6 @@
 // Readers of the free-form R lists that carry recipes and components. Each
-// returns its value or a Failure (category "decoded-integrity") with one
-// fixed message; none raises an R error.
+// returns its value or a DecodedIntegrity failure with one fixed message;
+// none raises an R error.
 #pragma once
 
 #include <cstdint>

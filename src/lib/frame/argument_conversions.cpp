@@ -83,8 +83,7 @@ bool is_scalar_na(SEXP value) {
   }
 }
 
-}  // namespace
-
+// A short printed form of an R value, for the "Expected ... got" messages.
 std::string render_value(SEXP value) {
   switch (TYPEOF(value)) {
     case NILSXP: return "NULL";
@@ -114,6 +113,8 @@ std::string render_value(SEXP value) {
   if (n != 1) out += ")";
   return out;
 }
+
+}  // namespace
 
 std::string as_string_argument(SEXP value) {
   switch (TYPEOF(value)) {

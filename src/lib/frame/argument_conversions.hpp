@@ -18,9 +18,6 @@ bool as_flag_argument(SEXP value);
 // The raw vector itself: its bytes are read in place.
 SEXP as_raw_argument(SEXP value);
 
-// A short printed form of an R value, for the "Expected ... got" messages.
-std::string render_value(SEXP value);
-
 // A factor code that is NA or names no level is an internal fault ("the
 // factor integer has an invalid value in it"), raised as an R error.
 void check_factor_codes(SEXP factor);

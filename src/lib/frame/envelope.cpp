@@ -6,16 +6,6 @@ namespace vellumkite::r {
 
 namespace {
 
-// A missing or forbidden path means the caller's store needs attention
-// ("cache"); any other I/O error is a decode failure of the artifact.
-std::string_view io_category_name(const Failure& failure) {
-  if (failure.io_error && (failure.io_error->kind == IoErrorKind::NotFound ||
-                           failure.io_error->kind == IoErrorKind::PermissionDenied)) {
-    return "cache";
-  }
-  return "decode";
-}
-
 RObject envelope_of(RObject value, RObject category, RObject message) {
   return make_named_list({std::move(value), std::move(category), std::move(message)},
                          {"value", "category", "message"});
@@ -28,10 +18,15 @@ std::string_view category_name(const Failure& failure) {
     case FailureCategory::UnsupportedDecoder: return "unsupported-decoder";
     case FailureCategory::Decode: return "decode";
     case FailureCategory::DecodedIntegrity: return "decoded-integrity";
-    case FailureCategory::Io: return io_category_name(failure);
     case FailureCategory::Interrupted: return "interrupted";
+    case FailureCategory::Io: break;
   }
-  return "decode";
+  // A missing or forbidden path means the caller's store needs attention
+  // ("cache"); any other I/O error is a decode failure of the artifact.
+  const bool store_fault =
+      failure.io_error && (failure.io_error->kind == IoErrorKind::NotFound ||
+                           failure.io_error->kind == IoErrorKind::PermissionDenied);
+  return store_fault ? "cache" : "decode";
 }
 
 RObject make_envelope(const RObject& value) { return envelope_of(value, RObject(), RObject()); }

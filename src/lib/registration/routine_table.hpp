@@ -1,5 +1,5 @@
-// The table of the 25 .Call routines: the one source for registration, the
-// module metadata and the generated R wrappers.
+// The table of the 25 .Call routines, built from the routine list: what
+// registration, the module metadata and the generated R wrappers read.
 #pragma once
 
 #include <R_ext/Rdynload.h>

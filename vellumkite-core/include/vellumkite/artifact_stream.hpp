@@ -16,17 +16,14 @@
 namespace vellumkite {
 
 // The layer below the buffered reader: a file, or a decompressor over a file.
-// A read error is a category-3 Failure whose message is the error's text.
+// A failed read is an Io failure whose message is the error's text; damaged
+// compressed data is a Decode failure, raised where it is found.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
   // Writes up to `capacity` bytes to `out`; returns the count, 0 at the end.
   virtual Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) = 0;
 };
-
-// Serves tests and in-memory callers: the bytes of a string, delivered in
-// pieces of at most `chunk` bytes so that buffer boundaries can be exercised.
-std::unique_ptr<ByteSource> make_memory_source(std::string bytes, std::size_t chunk = SIZE_MAX);
 
 class ArtifactStream {
  public:
@@ -37,8 +34,6 @@ class ArtifactStream {
   ArtifactStream(ArtifactStream&&) noexcept = default;
   ArtifactStream& operator=(ArtifactStream&&) noexcept = default;
 
-  // Copies up to n bytes; 0 means end of stream.
-  Result<std::size_t> read(std::uint8_t* out, std::size_t n);
   // The bytes currently buffered, refilling from the source when none are;
   // an empty view means end of stream. The view stays valid until the next
   // call of any reading operation.

@@ -22,7 +22,7 @@ struct DelimitedTextRecipe {
   std::vector<std::string> missing_values;
 };
 
-/// Rejects the recipe as a whole (category 0) before any byte is read.
+/// Rejects the recipe as a whole (UnsupportedDecoder) before any byte is read.
 Status check_delimited_recipe(const DelimitedTextRecipe& recipe);
 
 /// Version 1: a header line naming the columns, then data. Polls at entry,

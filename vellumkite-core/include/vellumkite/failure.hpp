@@ -30,8 +30,6 @@ struct IoError {
 
   // Builds the error from an errno value, with the system's own description.
   static IoError from_errno(int code);
-  // An error raised by a decompressor: its kind is always Other.
-  static IoError from_text(std::string text);
 };
 
 struct Failure {
@@ -51,7 +49,7 @@ struct Failure {
   static Failure interrupted() {
     return {"interrupted", FailureCategory::Interrupted, std::nullopt};
   }
-  // A category-3 failure always carries its I/O error and shows its text.
+  // An Io failure always carries its I/O error and shows its text.
   static Failure io(IoError error) {
     std::string text = error.text;
     return {std::move(text), FailureCategory::Io, std::move(error)};

@@ -38,8 +38,4 @@ Result<std::vector<LogicalComponent>> decode_libsvm_split(ArtifactStream train, 
                                                           const LibsvmRecipe& recipe,
                                                           const InterruptPoll& interrupt_poll);
 
-/// The text before a feature token's first colon: decimal digits without
-/// sign or leading zero (a lone 0 parses; the range check rejects it).
-Result<std::uint64_t> parse_feature_index(std::string_view text);
-
 }  // namespace vellumkite

@@ -34,14 +34,4 @@ Result<std::int64_t> parse_int64(std::string_view token, LeadingPlus leading_plu
 /// Exactly "true" or "false".
 Result<bool> parse_bool(std::string_view token);
 
-/// As append_token, but only says whether it succeeded; on false the column
-/// is unchanged and append_token gives the failure.
-bool try_append_token(LogicalComponent& column, std::string_view token, bool present,
-                      LeadingPlus leading_plus);
-
-/// Appends the token's value to `column`, or its placeholder when `present`
-/// is false. A failure leaves the column unchanged; validity is the caller's.
-Status append_token(LogicalComponent& column, std::string_view token, bool present,
-                    LeadingPlus leading_plus);
-
 }  // namespace vellumkite

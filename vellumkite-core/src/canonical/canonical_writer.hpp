@@ -42,7 +42,6 @@ class CanonicalWriter {
     return Status();
   }
 
-  Status write_u8(std::uint8_t value) { return write_bytes(&value, 1); }
   Status write_u16(std::uint16_t value) {
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
                                    static_cast<std::uint8_t>(value >> 8)};

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "decode/append_token.hpp"
+#include "decode/feature_index.hpp"
 #include "decode/record_reader.hpp"
 #include "feature_scan.hpp"
 #include "token_scan.hpp"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "decode/append_token.hpp"
 #include "record_scan.hpp"
 #include "token_scan.hpp"
 #include "vellumkite/scalar_token.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "decimal_to_binary64.hpp"
+#include "decode/append_token.hpp"
 #include "token_scan.hpp"
 
 namespace vellumkite {

@@ -197,11 +197,7 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
 // largest thing a decode holds, dies on return: the final checks read only
 // the columns.
 Result<HifTables> read_hif_document(ArtifactStream stream, const HifRecipe& recipe) {
-  Result<JsonDocument> read = read_json_document(std::move(stream));
-  // The reader hands a stream fault back as the stream gave it (category
-  // Io); for this decoder every failure is a decode failure, same text.
-  if (!read.ok()) return Failure::decode(std::move(read).failure().message);
-  const JsonDocument document = std::move(read).value();
+  VK_ASSIGN_OR_RETURN(const JsonDocument document, read_json_document(std::move(stream)));
   const JsonValue root = document.root();
 
   if (root.kind() != JsonKind::Object) return Failure::decode("expected HIF object");

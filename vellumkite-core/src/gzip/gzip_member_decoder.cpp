@@ -61,14 +61,14 @@ bool GzipMemberDecoder::header_parsed() const { return stage_ >= Stage::kBody; }
 
 bool GzipMemberDecoder::finished() const { return stage_ == Stage::kFinished; }
 
-Failure GzipMemberDecoder::failure() const { return Failure::io(IoError::from_text(fault_)); }
+Failure GzipMemberDecoder::failure() const { return Failure::decode(fault_); }
 
 Status GzipMemberDecoder::end_of_input() const {
   if (fault_) return failure();
   switch (stage_) {
     case Stage::kFinished: return Status();
-    case Stage::kBody: return Failure::io(IoError::from_text(kIncompleteDeflate));
-    default: return Failure::io(IoError::from_text(kUnexpectedEnd));
+    case Stage::kBody: return Failure::decode(kIncompleteDeflate);
+    default: return Failure::decode(kUnexpectedEnd);
   }
 }
 

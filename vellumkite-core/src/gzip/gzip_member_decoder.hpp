@@ -33,7 +33,8 @@ class GzipMemberDecoder {
 
   /// Takes bytes of `input` and writes decoded bytes to `out` until the input
   /// is used up, the output is full or the member ends; it never reads past the
-  /// member's trailer. Failures are category-3 with the decoder's fixed texts.
+  /// member's trailer. Failures are Decode failures with the decoder's fixed
+  /// texts.
   /// A fault found after some output was written this step is returned by the
   /// next step, so every byte decoded before the fault reaches the caller.
   /// With no output room only the header is parsed.

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kBzip2InputSize = 8192;
 constexpr const char* kEndInsideStream = "decompression not finished but EOF reached";
 
+// What libbz2 refuses is the artifact's content, not a failed read: Decode.
 Failure bzip2_failure(int code) {
   const char* text;
   switch (code) {
@@ -21,7 +22,7 @@ Failure bzip2_failure(int code) {
     case BZ_MEM_ERROR: text = "bzip2: out of memory"; break;
     default: text = "bzip2: invalid data"; break;
   }
-  return Failure::io(IoError::from_text(text));
+  return Failure::decode(text);
 }
 
 struct DecompressEnd {
@@ -74,7 +75,7 @@ class Bzip2Source final : public DecodingSource {
       // With input at hand libbz2 always moves; a still step means the file
       // ended inside the stream (its last block may well have been flushed).
       if (consumed == 0 && written == 0 && !*more) {
-        return Failure::io(IoError::from_text(kEndInsideStream));
+        return Failure::decode(kEndInsideStream);
       }
     }
     return Status();

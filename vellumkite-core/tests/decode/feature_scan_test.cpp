@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "vellumkite/libsvm_decoder.hpp"
+#include "decode/feature_index.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "decode/feature_index.hpp"
 #include "test_support.hpp"
 #include "vellumkite/scalar_token.hpp"
 
@@ -519,7 +520,7 @@ TEST_F(DecodeLibsvmFile, CompressedArtifactsDecodeAsThePlainOne) {
   Result<Components> cut = decode_file("cut.svm.gz", "gzip");
   ASSERT_FALSE(cut.ok());
   EXPECT_EQ(cut.failure().message, "incomplete deflate stream");
-  EXPECT_EQ(cut.failure().category, FailureCategory::Io);
+  EXPECT_EQ(cut.failure().category, FailureCategory::Decode);
 }
 
 }  // namespace

@@ -539,7 +539,7 @@ TEST(DecodeHif, RunsTheTableChecksLast) {
              "hyperedges/id int64", "incidences/node int64", "incidences/edge int64"}));
 }
 
-TEST(DecodeHif, ReportsReaderFailuresAsDecodeFailures) {
+TEST(DecodeHif, ReportsSyntaxFaultsAsDecodeFailuresAndStreamFailuresUnchanged) {
   expect_failures({
       {"empty artifact", undirected(), "", "EOF while parsing a value at line 1 column 0"},
       {"trailing comma", undirected(), "{\"incidences\": [],\n}",
@@ -548,7 +548,7 @@ TEST(DecodeHif, ReportsReaderFailuresAsDecodeFailures) {
       {"not HIF, then trailing bytes", undirected(), "[1] x",
        "trailing characters at line 1 column 5"},
   });
-  // A stream fault is a decode failure here, with the stream's own text.
+  // A stream fault comes back as the stream gave it, as in the other decoders.
   for (const std::string& bytes : std::vector<std::string>{"", R"({"incidences": [])", "[1]"}) {
     SCOPED_TRACE(bytes);
     int released = 0;
@@ -556,8 +556,8 @@ TEST(DecodeHif, ReportsReaderFailuresAsDecodeFailures) {
         decode_hif(testing::failing_stream(bytes, [&] { ++released; }), undirected());
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, "truncated input");
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Decode);
-    EXPECT_FALSE(decoded.failure().io_error.has_value());
+    EXPECT_EQ(decoded.failure().category, FailureCategory::Io);
+    EXPECT_TRUE(decoded.failure().io_error.has_value());
     EXPECT_EQ(released, 1);
   }
 }

@@ -72,12 +72,11 @@ Decoded decode_member(std::string_view bytes, Chunking chunking) {
 
 // Takes a Status or a Result.
 template <typename Outcome>
-void ExpectReadError(const Outcome& outcome, std::string_view text) {
+void ExpectDamage(const Outcome& outcome, std::string_view text) {
   ASSERT_FALSE(outcome.ok()) << "expected: " << text;
   EXPECT_EQ(outcome.failure().message, text);
-  EXPECT_EQ(outcome.failure().category, FailureCategory::Io);
-  ASSERT_TRUE(outcome.failure().io_error.has_value());
-  EXPECT_EQ(outcome.failure().io_error->kind, IoErrorKind::Other);
+  EXPECT_EQ(outcome.failure().category, FailureCategory::Decode);
+  EXPECT_FALSE(outcome.failure().io_error.has_value());
 }
 
 GzipMemberFields all_fields() {
@@ -132,7 +131,7 @@ TEST(GzipMemberDecoder, TruncationAtEveryOffsetNamesWhereItCut) {
       Decoded decoded =
           decode_member(std::string_view(member.bytes).substr(0, cut), {input_chunk, 64});
       bool in_body = cut >= member.header_size && cut < body_end;
-      ExpectReadError(decoded.status, in_body ? kIncompleteDeflate : kUnexpectedEnd);
+      ExpectDamage(decoded.status, in_body ? kIncompleteDeflate : kUnexpectedEnd);
     }
   }
 }
@@ -178,8 +177,8 @@ TEST(GzipMemberDecoder, RejectsBadMembers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectReadError(decode_member(c.bytes, {SIZE_MAX, 8192}).status, c.text);
-    ExpectReadError(decode_member(c.bytes, {1, 8192}).status, c.text);
+    ExpectDamage(decode_member(c.bytes, {SIZE_MAX, 8192}).status, c.text);
+    ExpectDamage(decode_member(c.bytes, {1, 8192}).status, c.text);
   }
 }
 
@@ -188,7 +187,7 @@ TEST(GzipMemberDecoder, DeliversAllDataBeforeATrailerFault) {
   std::string bytes = gzip_member(payload).bytes;
   bytes[bytes.size() - 4] += 1;
   Decoded decoded = decode_member(bytes, {SIZE_MAX, 8192});
-  ExpectReadError(decoded.status, kChecksum);
+  ExpectDamage(decoded.status, kChecksum);
   EXPECT_EQ(decoded.output, payload);
 
   // The fault is kept: asking again cannot turn it into success.
@@ -199,8 +198,8 @@ TEST(GzipMemberDecoder, DeliversAllDataBeforeATrailerFault) {
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->produced, payload.size());
   Result<GzipProgress> second = decoder.decode(data, 0, out.data(), out.size());
-  ExpectReadError(second, kChecksum);
-  ExpectReadError(decoder.end_of_input(), kChecksum);
+  ExpectDamage(second, kChecksum);
+  ExpectDamage(decoder.end_of_input(), kChecksum);
 }
 
 TEST(GzipMemberDecoder, StopsAtTheTrailerAndStartsAgainAfterReset) {

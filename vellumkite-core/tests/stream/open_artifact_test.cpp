@@ -147,7 +147,7 @@ TEST_F(OpenArtifact, ReadsWhatTheToolsWrote) {
   }
 }
 
-TEST_F(OpenArtifact, ReportsDamageAsReadErrors) {
+TEST_F(OpenArtifact, ReportsDamageAndReadErrorsWhenRead) {
   const std::size_t gz_size = contents("a.gz").size();
   const std::size_t bz2_size = contents("a.bz2").size();
   auto cut_at = [](std::size_t size) { return [size](std::string& b) { b.resize(size); }; };
@@ -206,10 +206,17 @@ TEST_F(OpenArtifact, ReportsDamageAsReadErrors) {
     ASSERT_TRUE(stream.ok()) << stream.failure().message;
     Outcome outcome = read_through(*stream);
     ASSERT_FALSE(outcome.status.ok());
-    EXPECT_EQ(outcome.status.failure().message, c.text);
-    EXPECT_EQ(outcome.status.failure().category, FailureCategory::Io);
-    ASSERT_TRUE(outcome.status.failure().io_error.has_value());
-    EXPECT_EQ(outcome.status.failure().io_error->kind, IoErrorKind::Other);
+    const Failure& failure = outcome.status.failure();
+    EXPECT_EQ(failure.message, c.text);
+    // Damaged data is the artifact's fault; only the directory fails to read.
+    if (std::string_view(c.text) == kIsDirectory) {
+      EXPECT_EQ(failure.category, FailureCategory::Io);
+      ASSERT_TRUE(failure.io_error.has_value());
+      EXPECT_EQ(failure.io_error->kind, IoErrorKind::Other);
+    } else {
+      EXPECT_EQ(failure.category, FailureCategory::Decode);
+      EXPECT_FALSE(failure.io_error.has_value());
+    }
     if (c.delivered) {
       EXPECT_TRUE(outcome.data == *c.delivered);
     }
