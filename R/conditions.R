@@ -10,11 +10,9 @@
 vk_failure <- function(category, message, path = NULL, call = NULL, record = NULL,
                        row = NULL, library_message = message) {
   class_name <- paste0("vellumkite_", gsub("-", "_", category, fixed = TRUE), "_error")
-  structure(
-    class = c(class_name, "vellumkite_error", "error", "condition"),
-    list(message = message, call = call, category = category, path = path, record = record,
-         row = row, library_message = library_message)
-  )
+  errorCondition(message, category = category, path = path, record = record, row = row,
+                 library_message = library_message, class = c(class_name, "vellumkite_error"),
+                 call = call)
 }
 
 # A failure met while reading one artifact, raised with what it lacked: the

@@ -116,6 +116,8 @@ vk_guess_columns <- function(path, n = 1000, delimiter = NULL, header = TRUE, sk
                              compression = NULL) {
   call <- sys.call()
   check_guess_arguments(n, delimiter, header, skip_lines, bool_values)
+  missing_values <- utf8_texts(missing_values)
+  bool_values <- utf8_texts(bool_values)
   artifact <- artifact_input(path, compression)
   on.exit(release_artifacts(list(artifact)))
   check_sample_source(artifact, call)

@@ -190,6 +190,7 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   backend <- choose_backend(match.arg(backend), cores, cluster)
   requests <- if (is.list(paths)) paths else as.list(paths)
   requests <- lapply(requests, expand_paths)
+  options <- utf8_texts(options)
   if (is.null(compressions)) {
     # Told from each file's first bytes on the worker, so that a file in a
     # format that is not read fails alone.

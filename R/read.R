@@ -17,7 +17,7 @@ expand_paths <- function(paths) {
   if (!is.character(paths) || length(paths) == 0 || anyNA(paths)) {
     stop("expected file paths as a character vector without NA", call. = FALSE)
   }
-  path.expand(paths)
+  enc2native(path.expand(paths))
 }
 
 # The artifacts of a request, one per input, each with its compression: one
@@ -97,6 +97,19 @@ decode_request <- function(decoder, artifacts, options, call) {
                                     options = options), call)
   }
   envelope$value
+}
+
+# What the vk_read_* functions of several inputs share: the inputs made
+# artifacts, the recipe's texts in UTF-8, the decode with a failure raised in
+# place, and the artifacts released on every path. The recipe is built
+# before any input is touched. Returns the components and the artifacts,
+# whose labels name them in later messages.
+read_artifacts <- function(decoder, inputs, compression, options, call) {
+  options <- utf8_texts(options)
+  artifacts <- artifacts_for(inputs, compression)
+  on.exit(release_artifacts(artifacts))
+  value <- decode_request(decoder, artifacts, options, call)
+  list(components = value$components, artifacts = artifacts)
 }
 
 # Runs `expr`, a conversion of what was read from `artifact`, raising its
@@ -220,10 +233,13 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
                           row_names = NULL) {
   int64 <- match.arg(int64)
   call <- sys.call()
+  columns <- utf8_texts(columns)
+  missing_values <- utf8_texts(missing_values)
   if (is.null(delimiter)) delimiter <- attr(columns, "delimiter", exact = TRUE) %||% ","
   if (is.null(bool_values)) {
     bool_values <- attr(columns, "bool_values", exact = TRUE) %||% library_bool_values
   }
+  bool_values <- utf8_texts(bool_values)
   check_bool_values(bool_values)
   if (is.null(row_names)) row_names <- isTRUE(attr(columns, "row_names", exact = TRUE))
   if (!isFALSE(row_names) && !isTRUE(row_names)) {
@@ -333,11 +349,10 @@ vk_read_libsvm <- function(path, feature_count, label_type = c("float64", "int64
   label_type <- match.arg(label_type)
   int64 <- match.arg(int64)
   call <- sys.call()
-  artifacts <- artifacts_for(list(path), compression)
-  on.exit(release_artifacts(artifacts))
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
-  value <- decode_request("libsvm", artifacts, options, call)
-  converting(libsvm_data(value$components, int64, call, decoded = TRUE), artifacts[[1]], call)
+  read <- read_artifacts("libsvm", list(path), compression, options, call)
+  converting(libsvm_data(read$components, int64, call, decoded = TRUE), read$artifacts[[1]],
+             call)
 }
 
 #' @rdname vk_read_libsvm
@@ -347,12 +362,9 @@ vk_read_libsvm_split <- function(train, test, feature_count,
                                  int64 = c("double", "integer64", "character")) {
   label_type <- match.arg(label_type)
   int64 <- match.arg(int64)
-  call <- sys.call()
-  artifacts <- artifacts_for(list(train, test), compression)
-  on.exit(release_artifacts(artifacts))
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
-  value <- decode_request("libsvm-split", artifacts, options, call)
-  vk_as_libsvm(value$components, int64)
+  read <- read_artifacts("libsvm-split", list(train, test), compression, options, sys.call())
+  vk_as_libsvm(read$components, int64)
 }
 
 #' Read a node table and an edge table as a graph
@@ -401,14 +413,11 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
                                  compression = NULL,
                                  int64 = c("double", "integer64", "character")) {
   int64 <- match.arg(int64)
-  call <- sys.call()
   options <- list(nodes = delimited_recipe(node_columns, delimiter, missing_values),
                   edges = delimited_recipe(edge_columns, delimiter, missing_values),
                   directed = directed)
-  artifacts <- artifacts_for(list(nodes, edges), compression)
-  on.exit(release_artifacts(artifacts))
-  value <- decode_request("graph-tables", artifacts, options, call)
-  vk_as_graph_frames(value$components, int64)
+  read <- read_artifacts("graph-tables", list(nodes, edges), compression, options, sys.call())
+  vk_as_graph_frames(read$components, int64)
 }
 
 #' Read a HIF hypergraph
@@ -461,7 +470,6 @@ vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64
   node_id <- match.arg(node_id)
   edge_id <- match.arg(edge_id)
   int64 <- match.arg(int64)
-  call <- sys.call()
   table <- function(attributes, weight) {
     columns <- if (length(attributes) == 0) list() else recipe_columns(attributes)
     list(attributes = columns, weight = weight)
@@ -470,8 +478,6 @@ vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64
                   nodes = table(node_attributes, node_weight),
                   hyperedges = table(edge_attributes, edge_weight),
                   incidences = table(incidence_attributes, incidence_weight))
-  artifacts <- artifacts_for(list(path), compression)
-  on.exit(release_artifacts(artifacts))
-  value <- decode_request("hif", artifacts, options, call)
-  vk_as_graph_frames(value$components, int64)
+  read <- read_artifacts("hif", list(path), compression, options, sys.call())
+  vk_as_graph_frames(read$components, int64)
 }

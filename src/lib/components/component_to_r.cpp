@@ -6,11 +6,16 @@
 #include <string_view>
 
 #include "components/distinct_texts.hpp"
+#include "r_edge/interrupts.hpp"
 #include "r_edge/r_builders.hpp"
 
 namespace vellumkite::r {
 
 namespace {
+
+// Reading the pending flag is no R call and costs next to nothing at this
+// rate; a few thousand R strings take well under a millisecond to make.
+constexpr std::size_t kValuesPerInterruptCheck = 4096;
 
 Failure embedded_nul() { return Failure::decode("R cannot represent embedded NUL in strings"); }
 
@@ -56,23 +61,34 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
 // addresses it can compute without reading the column (a load there would
 // wait for memory), and `fetch_near(r)`, called later for the same row, may
 // read what fetch_far fetched.
+//
+// An interrupt ends the filling where it is found (the caller drops `out`):
+// the loops look at the pending flag every few thousand values.
 template <typename TextOf, typename KeyOf, typename FetchFar, typename FetchNear>
-void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar fetch_far,
-                   FetchNear fetch_near) {
+Status fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar fetch_far,
+                     FetchNear fetch_near) {
+  bool interrupted = false;
+  auto interrupted_at = [&](std::size_t i) {
+    if (i % kValuesPerInterruptCheck == 0 && take_pending_interrupt()) interrupted = true;
+    return interrupted;
+  };
   if (rows >= DistinctTexts::kNone) {
     // Beyond 32-bit value numbers: row by row.
     safe_r_call([&] {
       for (std::size_t row = 0; row < rows; ++row) {
+        if (interrupted_at(row)) return;
         std::string_view value = text(row);
         if (value.empty()) continue;
         SET_STRING_ELT(out, static_cast<R_xlen_t>(row),
                        Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8));
       }
     });
-    return;
+    return interrupted ? Status(Failure::interrupted()) : Status();
   }
-  DistinctTexts distinct(rows, text, key);
+  DistinctTexts distinct(rows, text, key, [] { return take_pending_interrupt(); });
+  if (distinct.stopped()) return Failure::interrupted();
   std::vector<std::uint32_t> order = distinct.take_bucket_order();
+  if (take_pending_interrupt()) return Failure::interrupted();
   std::vector<std::uint32_t> order_rows(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) order_rows[k] = distinct.first_row(order[k]);
   // Kept only when rows repeat values, for the second pass.
@@ -81,6 +97,7 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar 
   safe_r_call([&] {
     const SEXP* slots = STRING_PTR_RO(out);
     for (std::size_t k = 0; k < order_rows.size(); ++k) {
+      if (interrupted_at(k)) return;
       // The text that R will hash, and the slot that SET_STRING_ELT reads.
       if (k + 2 * kAhead < order_rows.size()) fetch_far(order_rows[k + 2 * kAhead]);
       if (k + kAhead < order_rows.size()) {
@@ -95,7 +112,8 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar 
       if (!made.empty()) made[order[k]] = string;
     }
   });
-  if (!distinct.deduplicated()) return;
+  if (interrupted) return Failure::interrupted();
+  if (!distinct.deduplicated()) return Status();
   order = std::vector<std::uint32_t>();
   order_rows = std::vector<std::uint32_t>();
   // No R allocation from here on; the vector starts out blank, and the
@@ -103,6 +121,7 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar 
   const std::vector<std::uint32_t>& of_rows = distinct.of_rows();
   safe_r_call([&] {
     for (std::size_t row = 0; row < rows; ++row) {
+      if (interrupted_at(row)) return;
       if (row + kAhead < rows && of_rows[row + kAhead] != DistinctTexts::kNone) {
         __builtin_prefetch(made[of_rows[row + kAhead]], 1);
       }
@@ -112,9 +131,10 @@ void fill_distinct(SEXP out, std::size_t rows, TextOf text, KeyOf key, FetchFar 
       }
     }
   });
+  return interrupted ? Status(Failure::interrupted()) : Status();
 }
 
-void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
+Status fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
   // Each text is formatted when asked for, into one of two buffers in turn:
   // a view stays good until the second call after it, which is all the
   // callers hold (a value and the one it is compared with, or the row made
@@ -128,7 +148,7 @@ void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
     char* start = format_int64(values[i], end);
     return std::string_view(start, static_cast<std::size_t>(end - start));
   };
-  fill_distinct(
+  return fill_distinct(
       out, values.size(), text,
       [&](std::size_t i) {
         return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
@@ -136,25 +156,25 @@ void fill_int64_texts(SEXP out, const std::vector<std::int64_t>& values) {
       [&](std::size_t i) { __builtin_prefetch(values.data() + i); }, [](std::size_t) {});
 }
 
-void fill_strings(SEXP out, const StringValues& values) {
+Status fill_strings(SEXP out, const StringValues& values) {
   const char* bytes = values.bytes().data();
   const std::uint64_t* offsets = values.offsets().data();
   auto text = [&](std::size_t i) {
     return std::string_view(bytes + offsets[i], offsets[i + 1] - offsets[i]);
   };
-  fill_distinct(
+  return fill_distinct(
       out, values.size(), text, [&](std::size_t i) { return DistinctTexts::text_key(text(i)); },
       [&](std::size_t i) { __builtin_prefetch(offsets + i); },
       [&](std::size_t i) { __builtin_prefetch(bytes + offsets[i]); });
 }
 
 // Makes the R strings of a character values vector allocated earlier.
-void fill_texts(SEXP out, const ComponentValues& values) {
+Status fill_texts(SEXP out, const ComponentValues& values) {
   if (const auto* numbers = std::get_if<std::vector<std::int64_t>>(&values)) {
-    fill_int64_texts(out, *numbers);
-  } else if (const auto* strings = std::get_if<StringValues>(&values)) {
-    fill_strings(out, *strings);
+    return fill_int64_texts(out, *numbers);
   }
+  if (const auto* strings = std::get_if<StringValues>(&values)) return fill_strings(out, *strings);
+  return Status();
 }
 
 RObject values_of(const ComponentValues& values) {
@@ -329,7 +349,7 @@ Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   // So do those with texts, each once its strings are made: the decoded
   // data and its R form are never both held in full.
   for (std::size_t i : fill_order(components)) {
-    fill_texts(values[i], components[i].values);
+    VK_TRY(fill_texts(values[i], components[i].values));
     components[i] = LogicalComponent();
   }
   return result;

@@ -13,7 +13,9 @@ namespace vellumkite::r {
 
 // An unnamed list with one element per component, in order; the first
 // failure ends the conversion and nothing partial is returned. The
-// components are consumed: each is freed once R holds its values.
+// components are consumed: each is freed once R holds its values. A pending
+// interrupt ends the conversion within a few thousand values with
+// "interrupted", taking the interrupt.
 Result<RObject> components_to_r(std::vector<LogicalComponent>&& components);
 
 }  // namespace vellumkite::r

@@ -18,9 +18,11 @@ class DistinctTexts {
   // empty text are left out (R has one blank string) and keep kNone.
   // `key(i)` gives a Key of row i's value. A column whose first rows hardly
   // repeat is taken as all distinct, without a table: looking its values up
-  // would cost more than R's own lookups it saves.
-  template <typename TextOf, typename KeyOf>
-  DistinctTexts(std::size_t rows, TextOf text, KeyOf key);
+  // would cost more than R's own lookups it saves. `stop()` is asked every
+  // kRowsPerStopCheck rows; once it says true the search ends there and
+  // stopped() tells so (what was found is then of no use).
+  template <typename TextOf, typename KeyOf, typename Stop>
+  DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop);
 
   // Equal values have equal keys. An exact key is the value itself (a
   // number, or a short text's bytes), so a probe never reads the text.
@@ -31,7 +33,9 @@ class DistinctTexts {
   static Key text_key(std::string_view value);
 
   static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr std::size_t kRowsPerStopCheck = 4096;
 
+  bool stopped() const { return stopped_; }
   std::size_t size() const { return first_row_.size(); }
   // False when every row counts as its own value (then of_rows() is empty).
   bool deduplicated() const { return deduplicated_; }
@@ -51,9 +55,15 @@ class DistinctTexts {
   std::vector<std::uint32_t> first_row_;
   std::vector<std::uint32_t> r_hash_;  // R's hash of each distinct value
   bool deduplicated_ = true;
+  bool stopped_ = false;
 
-  template <typename TextOf, typename KeyOf>
-  std::size_t count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep);
+  template <typename Stop>
+  bool stop_at(std::size_t row, Stop& stop) {
+    if (row % kRowsPerStopCheck == 0 && stop()) stopped_ = true;
+    return stopped_;
+  }
+  template <typename TextOf, typename KeyOf, typename Stop>
+  std::size_t count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep, Stop& stop);
 };
 
 // What the first values of a column look like to R's string table.
@@ -108,12 +118,13 @@ ColumnSample sample_column(std::size_t rows, TextOf text) {
   return shape;
 }
 
-template <typename TextOf, typename KeyOf>
-DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key) {
+template <typename TextOf, typename KeyOf, typename Stop>
+DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop) {
   constexpr std::size_t kProbeRows = 65536;
   bool all_distinct = false;
   if (rows > 4 * kProbeRows) {
-    std::size_t probe_distinct = count_distinct(kProbeRows, text, key, false);
+    std::size_t probe_distinct = count_distinct(kProbeRows, text, key, false, stop);
+    if (stopped_) return;
     all_distinct = probe_distinct > kProbeRows / 20 * 19;
   }
   if (all_distinct) {
@@ -121,6 +132,7 @@ DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key) {
     first_row_.reserve(rows);
     r_hash_.reserve(rows);
     for (std::size_t row = 0; row < rows; ++row) {
+      if (stop_at(row, stop)) return;
       std::string_view value = text(row);
       if (value.empty()) continue;
       first_row_.push_back(static_cast<std::uint32_t>(row));
@@ -128,13 +140,14 @@ DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key) {
     }
     return;
   }
-  count_distinct(rows, text, key, true);
+  count_distinct(rows, text, key, true, stop);
 }
 
 // The number of distinct nonempty texts among the first `rows`; `keep` also
 // records them.
-template <typename TextOf, typename KeyOf>
-std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep) {
+template <typename TextOf, typename KeyOf, typename Stop>
+std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep,
+                                          Stop& stop) {
   // Open addressing over distinct indices; each slot holds its value's key,
   // so that most probes settle without reading a text.
   struct Slot {
@@ -173,6 +186,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
   };
   for (std::size_t row = 0; row < rows && row < kAhead; ++row) fetch(row);
   for (std::size_t row = 0; row < rows; ++row) {
+    if (stop_at(row, stop)) break;
     const Key row_key = keys_ahead[row % kAhead];
     if (row + kAhead < rows) fetch(row + kAhead);
     std::string_view value = text(row);

@@ -58,8 +58,8 @@ Result<RObject> run_request(const std::string& decoder, const std::vector<std::s
     digest = make_character_scalar(hex);
   }
   VK_ASSIGN_OR_RETURN(RObject lists, components_to_r(std::move(components)));
-  // The conversion makes millions of R objects with interrupts suspended; an
-  // interrupt that came meanwhile discards its result.
+  // The conversion stops at an interrupt it finds; one that came after its
+  // last look still discards the result.
   if (take_pending_interrupt()) return Failure::interrupted();
   return make_named_list({std::move(lists), std::move(digest)}, {"components", "canonical_digest"});
 }

@@ -15,6 +15,15 @@ namespace {
 // interrupt is taken well within a second.
 constexpr int kWaitSliceMilliseconds = 100;
 
+// Size and modification time (to the nanosecond where the system keeps it).
+FileDescriptor::Snapshot snapshot_of(const struct stat& status) {
+  std::int64_t modified = static_cast<std::int64_t>(status.st_mtime) * 1000000000;
+#if defined(__linux__)
+  modified += status.st_mtim.tv_nsec;
+#endif
+  return {static_cast<std::int64_t>(status.st_size), modified};
+}
+
 }  // namespace
 
 Result<FileDescriptor> FileDescriptor::open_read_only(const std::string& path,
@@ -30,6 +39,7 @@ Result<FileDescriptor> FileDescriptor::open_read_only(const std::string& path,
   struct stat status;
   if (::fstat(fd, &status) != 0) return Failure::io(IoError::from_errno(errno));
   if (S_ISREG(status.st_mode)) {
+    file.at_open_ = snapshot_of(status);
     // A regular file keeps the plain blocking reads.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -42,7 +52,10 @@ Result<FileDescriptor> FileDescriptor::open_read_only(const std::string& path,
 }
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : fd_(other.fd_), waits_(other.waits_), wait_poll_(std::move(other.wait_poll_)) {
+    : fd_(other.fd_),
+      waits_(other.waits_),
+      at_open_(other.at_open_),
+      wait_poll_(std::move(other.wait_poll_)) {
   other.fd_ = -1;
 }
 
@@ -51,6 +64,7 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     close();
     fd_ = other.fd_;
     waits_ = other.waits_;
+    at_open_ = other.at_open_;
     wait_poll_ = std::move(other.wait_poll_);
     other.fd_ = -1;
   }
@@ -82,11 +96,27 @@ Result<std::size_t> FileDescriptor::read(std::uint8_t* out, std::size_t capacity
     // waits for the writer, as a blocking open and read would.
     if (waits_) VK_TRY(wait_until_readable());
     ssize_t got = ::read(fd_, out, capacity);
+    if (got == 0 && at_open_) VK_TRY(check_unchanged());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       return Failure::io(IoError::from_errno(errno));
     }
   }
+}
+
+// A file appended to or cut while it was read ends where the reads happened
+// to find its end, so what came before would pass for the whole artifact.
+// Only a change during the read is seen: a multi-member gzip or multi-stream
+// bzip2 file cut exactly at a member boundary before it was opened cannot be
+// told from a whole, shorter one.
+Status FileDescriptor::check_unchanged() const {
+  struct stat status;
+  if (::fstat(fd_, &status) != 0) return Failure::io(IoError::from_errno(errno));
+  const Snapshot now = snapshot_of(status);
+  if (now.size != at_open_->size || now.modified != at_open_->modified) {
+    return Failure::io(IoError::from_text("artifact changed while it was read"));
+  }
+  return Status();
 }
 
 }  // namespace vellumkite

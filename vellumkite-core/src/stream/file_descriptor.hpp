@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "vellumkite/interrupt.hpp"
@@ -13,6 +14,12 @@ namespace vellumkite {
 
 class FileDescriptor {
  public:
+  /// What tells a regular file changed: its size and modification time.
+  struct Snapshot {
+    std::int64_t size;
+    std::int64_t modified;  // nanoseconds since the epoch
+  };
+
   /// Opens `path` as given, read-only; the failure carries the OS error.
   /// Neither opening nor reading a FIFO, pipe or device blocks for long:
   /// both wait in short slices and ask `wait_poll` between them, failing
@@ -26,7 +33,9 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor();
 
-  /// Reads up to `capacity` bytes; 0 at the end of the file.
+  /// Reads up to `capacity` bytes; 0 at the end of the file. At the end of
+  /// a regular file, fails with "artifact changed while it was read" when
+  /// its size or modification time differs from what they were at opening.
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity);
 
  private:
@@ -35,10 +44,13 @@ class FileDescriptor {
   void close();
   // Blocks until `fd_` has bytes or its end to report, a slice at a time.
   Status wait_until_readable();
+  Status check_unchanged() const;
 
   int fd_ = -1;
   // Not a regular file: opened without blocking, and read only once ready.
   bool waits_ = false;
+  // A regular file as it was at opening.
+  std::optional<Snapshot> at_open_;
   InterruptPoll wait_poll_;
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "gzip_fixtures.hpp"
@@ -220,6 +222,61 @@ TEST_F(OpenArtifact, ReportsDamageAndReadErrorsWhenRead) {
     if (c.delivered) {
       EXPECT_TRUE(outcome.data == *c.delivered);
     }
+  }
+}
+
+// The file is changed after the first bytes were read, as a writer beside
+// the decoder would: whatever the compression, the stream must not end as if
+// the file had been whole.
+TEST_F(OpenArtifact, FailsWhenTheFileChangesWhileRead) {
+  using Edit = std::function<void(const fs::path&)>;
+  auto append = [](std::string tail) {
+    return Edit([tail](const fs::path& file) {
+      std::ofstream(file, std::ios::binary | std::ios::app)
+          .write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    });
+  };
+  auto cut_to = [](std::size_t size) {
+    return Edit([size](const fs::path& file) { fs::resize_file(file, size); });
+  };
+  const Edit touch = [](const fs::path& file) {
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+  };
+  const std::size_t gz_size = contents("a.gz").size();
+  const std::size_t bz2_size = contents("a.bz2").size();
+  struct Case {
+    const char* tag;
+    const char* file;
+    const char* compression;
+    Edit edit;
+  };
+  const Case cases[] = {
+      {"grown", "a.txt", "none", append("more\n")},
+      {"cut", "a.txt", "none", cut_to(200000)},
+      {"touched", "a.txt", "none", touch},
+      // Whole members after the first read, so that only the end can tell.
+      {"grown", "a.gz", "gzip", append(contents("b.gz"))},
+      {"cut", "a.gz", "gzip", cut_to(gz_size * 3 / 4)},
+      {"cut-at-member", "ab.gz", "gzip", cut_to(gz_size)},
+      {"grown", "a.bz2", "bzip2", append(contents("b.bz2"))},
+      {"cut", "a.bz2", "bzip2", cut_to(bz2_size * 3 / 4)},
+      {"cut-at-stream", "ab.bz2", "bzip2", cut_to(bz2_size)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.file);
+    const std::string changing = variant(c.file, std::string("changing-") + c.tag, [](auto&) {});
+    Result<ArtifactStream> stream = open_artifact(path(changing), c.compression);
+    ASSERT_TRUE(stream.ok()) << stream.failure().message;
+    Result<std::string_view> first = stream->peek();
+    ASSERT_TRUE(first.ok() && !first->empty());
+    stream->consume(first->size());
+    c.edit(path(changing));
+    Outcome outcome = read_through(*stream);
+    ASSERT_FALSE(outcome.status.ok());
+    EXPECT_EQ(outcome.status.failure().message, "artifact changed while it was read");
+    EXPECT_EQ(outcome.status.failure().category, FailureCategory::Io);
+    ASSERT_TRUE(outcome.status.failure().io_error.has_value());
+    EXPECT_EQ(outcome.status.failure().io_error->kind, IoErrorKind::Other);
   }
 }
 
