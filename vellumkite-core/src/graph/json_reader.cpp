@@ -93,20 +93,22 @@ class JsonReader {
   // The artifact offset of the next unread byte.
   std::uint64_t position() const { return view_offset_ + static_cast<std::uint64_t>(p_ - view_); }
 
-  Failure fault(std::string_view description, std::uint64_t column) const {
+  static Failure fault(std::string_view description, std::uint64_t line, std::uint64_t column) {
     std::string message(description);
-    message.append(" at line ").append(std::to_string(line_));
+    message.append(" at line ").append(std::to_string(line));
     message.append(" column ").append(std::to_string(column));
     return Failure::decode(std::move(message));
   }
-  // The unread byte at p_ is at fault.
+  // The unread byte at p_ is at fault, and counts as read: a line feed there
+  // has begun the next line, of which no byte is read yet.
   Failure fault_at_byte(std::string_view description) const {
-    return fault(description, position() - line_start_ + 1);
+    if (*p_ == '\n') return fault(description, line_ + 1, 0);
+    return fault(description, line_, position() - line_start_ + 1);
   }
   // The fault was found after the last byte read: the artifact ended, or the
   // byte just read completed something invalid.
   Failure fault_after_byte(std::string_view description) const {
-    return fault(description, position() - line_start_);
+    return fault(description, line_, position() - line_start_);
   }
 
   // Moves past the buffered bytes and fetches more; afterwards p_ == end_

@@ -231,9 +231,22 @@ TEST(JsonReader, ReportsEachFaultWithItsLineAndColumn) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {std::string("\"\0\"", 3),
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
-      // A line feed at fault still belongs to its line.
-      {"[\"a\nb\"]",
-       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      // A line feed at fault counts as read, so it has begun the next line;
+      // a tab or a carriage return is a byte of its own line.
+      {"{\"a\":\"x\n\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"{\"a\":\"x\t\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {"{\"a\":\"x\r\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {"[1,\n\"a\nb\"]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
+      {"[\"\\\n\"]", "invalid escape at line 2 column 0"},
+      {"[\"\\u12\n\"]", "invalid escape at line 2 column 0"},
+      {"[\"\\uD800\n\"]", "unexpected end of hex escape at line 2 column 0"},
+      {"[\"\xC3\n\"]", "invalid unicode code point at line 2 column 0"},
+      {"[tr\nue]", "expected ident at line 2 column 0"},
+      {"[1.\n5]", "invalid number at line 2 column 0"},
       {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
       {"\"\x80\"", "invalid unicode code point at line 1 column 2"},
       {"\"\xC0\xAF\"", "invalid unicode code point at line 1 column 2"},
@@ -255,7 +268,7 @@ TEST(JsonReader, ReportsEachFaultWithItsLineAndColumn) {
       // carriage return is an ordinary byte of its line.
       {"[\"\xC3\xA9\", x]", "expected value at line 1 column 8"},
       {"[1,\r\n2,]", "trailing comma at line 2 column 3"},
-      {"{\n  \"a\": tru\n}", "expected ident at line 2 column 11"},
+      {"{\n  \"a\": tru\n}", "expected ident at line 3 column 0"},
   };
   for (const FaultCase& c : cases) {
     for (const testing::StreamShape shape : stream_shapes()) {
