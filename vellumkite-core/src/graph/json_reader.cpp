@@ -1,12 +1,12 @@
 #include "json_reader.hpp"
 
 #include <array>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "../decode/token_scan.hpp"
+#include "graph/json_structural_index.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -41,16 +41,6 @@ int hex_value(int c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Bytes a string copies as they are: printable ASCII but the quote and the
-// backslash. Everything else takes the slow path (end, escape, control
-// character or the lead byte of a UTF-8 sequence).
-constexpr std::array<bool, 256> make_plain_table() {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  return plain;
-}
-constexpr std::array<bool, 256> kPlainStringByte = make_plain_table();
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -120,6 +110,7 @@ class JsonReader {
     VK_ASSIGN_OR_RETURN(const std::string_view bytes, stream_.peek());
     view_ = p_ = reinterpret_cast<const unsigned char*>(bytes.data());
     end_ = p_ + bytes.size();
+    index_.build(bytes);
     return Status();
   }
 
@@ -137,20 +128,19 @@ class JsonReader {
     return skip_whitespace_run();
   }
 
+  // Blanks are skipped by the index; line feeds stop it to be counted.
   Status skip_whitespace_run() {
     for (;;) {
-      for (; p_ != end_; ++p_) {
-        const unsigned char c = *p_;
-        if (c > ' ') return Status();
-        if (c == '\n') {
-          ++line_;
-          line_start_ = position() + 1;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-          return Status();
-        }
+      p_ = view_ + index_.next_token_byte(static_cast<std::size_t>(p_ - view_));
+      if (p_ == end_) {
+        VK_TRY(refill());
+        if (p_ == end_) return Status();
+        continue;
       }
-      VK_TRY(refill());
-      if (p_ == end_) return Status();
+      if (*p_ != '\n') return Status();
+      ++p_;
+      ++line_;
+      line_start_ = position();
     }
   }
 
@@ -384,28 +374,8 @@ class JsonReader {
   }
 
   // Moves p_ to the first byte that is no plain string byte, or to end_.
-  // Eight bytes at a time where eight remain: each byte's top bit flags a
-  // quote, a backslash, a control character or a non-ASCII byte. A borrow
-  // can only flag bytes above a true match, so the lowest flag is exact
-  // (the lowest address, on the little-endian targets we build for).
   void skip_plain_string_bytes() {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    while (end_ - p_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p_, sizeof word);
-      const std::uint64_t quote = word ^ (kOnes * '"');
-      const std::uint64_t backslash = word ^ (kOnes * '\\');
-      const std::uint64_t stops = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                  ((word - kOnes * 0x20) & ~word) | word;
-      const std::uint64_t flags = stops & kHighBits;
-      if (flags != 0) {
-        p_ += __builtin_ctzll(flags) / 8;
-        return;
-      }
-      p_ += 8;
-    }
-    while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
+    p_ = view_ + index_.next_string_stop(static_cast<std::size_t>(p_ - view_));
   }
 
   // Just past the opening quote: decodes the string, up to and past the
@@ -566,6 +536,7 @@ class JsonReader {
   std::uint64_t view_offset_ = 0;  // artifact offset of view_
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;  // artifact offset of the current line's first byte
+  JsonStructuralIndex index_;     // of the peeked bytes
   JsonTreeBuilder builder_;
   std::string number_;  // the bytes of a number read byte by byte
   std::string text_;    // a string that needs decoding or spans refills
