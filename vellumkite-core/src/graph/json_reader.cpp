@@ -77,7 +77,7 @@ class JsonReader {
  private:
   struct OpenContainer {
     bool object;
-    std::size_t mark;
+    JsonTreeBuilder::Mark mark;
   };
 
   // The artifact offset of the next unread byte.
@@ -122,9 +122,14 @@ class JsonReader {
     return Status();
   }
 
-  // Inline for the common case of no whitespace at all.
+  // Inline for the common cases of no whitespace at all and of one space
+  // (after a colon or a comma).
   Status skip_whitespace() {
     if (p_ != end_ && *p_ > ' ') return Status();
+    if (end_ - p_ >= 2 && p_[0] == ' ' && p_[1] > ' ') {
+      ++p_;
+      return Status();
+    }
     return skip_whitespace_run();
   }
 
