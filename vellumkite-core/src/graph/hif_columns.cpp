@@ -1,6 +1,5 @@
 #include "graph/hif_columns.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -79,33 +78,34 @@ void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration
   }
 }
 
-HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration) {
-  sorted_.reserve(declaration.attributes.size());
-  for (const ColumnDeclaration& attribute : declaration.attributes)
-    sorted_.push_back(attribute.name);
-  std::sort(sorted_.begin(), sorted_.end());
+namespace {
+
+std::vector<std::string_view> attribute_names(const HifTableSpec& declaration) {
+  std::vector<std::string_view> names;
+  names.reserve(declaration.attributes.size());
+  for (const ColumnDeclaration& attribute : declaration.attributes) names.push_back(attribute.name);
+  return names;
 }
 
-bool HifAttributeNames::declares(std::string_view name) const {
-  return std::binary_search(sorted_.begin(), sorted_.end(), name);
-}
+}  // namespace
+
+HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration)
+    : slots_(attribute_names(declaration)) {}
 
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
-                       const HifTableSpec& declaration, const HifAttributeNames& names) {
+                       const HifTableSpec& declaration, HifAttributeNames& names) {
   return apply_hif_attrs(value_columns, row.member("attrs"), row.member("weight"), declaration,
                          names);
 }
 
 Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
                        std::optional<JsonValue> weight, const HifTableSpec& declaration,
-                       const HifAttributeNames& names) {
+                       HifAttributeNames& names) {
+  MemberSlots& slots = names.slots();
   if (attrs) {
     if (attrs->kind() != JsonKind::Object) return Failure::decode("HIF attrs must be an object");
-    for (std::size_t i = 0; i < attrs->size(); ++i) {
-      if (!names.declares(attrs->member_key(i))) {
-        return Failure::decode("undeclared HIF attribute");
-      }
-    }
+    slots.match(*attrs);
+    if (!slots.all_known()) return Failure::decode("undeclared HIF attribute");
   }
   LogicalComponent* column = value_columns;
   if (declaration.weight) {
@@ -115,9 +115,9 @@ Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue>
   }
   // "attrs" is now an object or absent; read leniently, an absent one is
   // null, and so is every member of it.
-  const JsonValue attr_values = attrs ? *attrs : JsonValue::null();
-  for (const ColumnDeclaration& attribute : declaration.attributes) {
-    VK_TRY(append_json_value(*column++, attr_values.member_or_null(attribute.name), false));
+  for (std::size_t i = 0; i < declaration.attributes.size(); ++i) {
+    const std::optional<JsonValue> value = attrs ? slots.member(*attrs, i) : std::nullopt;
+    VK_TRY(append_json_value(*column++, value ? *value : JsonValue::null(), false));
   }
   return Status();
 }

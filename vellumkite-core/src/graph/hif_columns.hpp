@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/json_value.hpp"
+#include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hif_decoder.hpp"
@@ -28,16 +29,16 @@ void append_missing_value(LogicalComponent& column);
 /// one empty column per declared attribute, in declared order.
 void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration);
 
-/// A declaration's attribute names sorted once per table, so that each key of a
-/// row's "attrs" is checked by a binary search, not a scan of the declaration. The
-/// names are borrowed: the declaration must outlive this.
+/// A declaration's attribute names, found in the rows' "attrs" objects
+/// once per list of keys that the objects share (see MemberSlots). The names
+/// are borrowed: the declaration must outlive this.
 class HifAttributeNames {
  public:
   explicit HifAttributeNames(const HifTableSpec& declaration);
-  bool declares(std::string_view name) const;
+  MemberSlots& slots() { return slots_; }
 
  private:
-  std::vector<std::string_view> sorted_;
+  MemberSlots slots_;
 };
 
 /// Appends one row from `row` (an object) to the columns that
@@ -45,12 +46,12 @@ class HifAttributeNames {
 /// "attrs" is checked whole (an object of declared keys) before the weight
 /// is read, and the weight before any attribute value.
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
-                       const HifTableSpec& declaration, const HifAttributeNames& names);
+                       const HifTableSpec& declaration, HifAttributeNames& names);
 
 /// As above, for a caller that has already found the row's "attrs" and
 /// "weight" members (nothing where the row has none).
 Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
                        std::optional<JsonValue> weight, const HifTableSpec& declaration,
-                       const HifAttributeNames& names);
+                       HifAttributeNames& names);
 
 }  // namespace vellumkite

@@ -17,6 +17,7 @@
 #include "graph/hif_columns.hpp"
 #include "graph/json_reader.hpp"
 #include "graph/json_value.hpp"
+#include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
 
 namespace vellumkite {
@@ -39,21 +40,15 @@ Status check_member_keys(JsonValue object, std::initializer_list<std::string_vie
   return Status();
 }
 
-// The members of one HIF object that the rules read, found in one pass over
-// its keys rather than one search per rule; a key outside `names` fails as
-// "unknown HIF field", before any member is looked at. Keys are unique
-// within an object, so each slot is filled at most once.
+// The members of one HIF object that the rules read, slot i for the name
+// `slots` has at i; a key outside those names fails as "unknown HIF
+// field", before any member is looked at.
 template <std::size_t N>
-Status match_members(JsonValue object, const std::array<std::string_view, N>& names,
+Status match_members(JsonValue object, MemberSlots& slots,
                      std::array<std::optional<JsonValue>, N>& found) {
-  found.fill(std::nullopt);
-  for (std::size_t i = 0; i < object.size(); ++i) {
-    const std::string_view key = object.member_key(i);
-    std::size_t slot = 0;
-    while (slot < N && key != names[slot]) ++slot;
-    if (slot == N) return Failure::decode("unknown HIF field");
-    found[slot] = object.member_value(i);
-  }
+  slots.match(object);
+  if (!slots.all_known()) return Failure::decode("unknown HIF field");
+  for (std::size_t i = 0; i < N; ++i) found[i] = slots.member(object, i);
   return Status();
 }
 
@@ -115,16 +110,16 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   reserve_rows(table, entities.size());
   LogicalComponent& ids = table.front();
   LogicalComponent* const value_columns = table.data() + 1;
-  const HifAttributeNames names(declaration);
+  HifAttributeNames names(declaration);
 
   // Its string IDs borrow the document's text, which outlives the set.
   EntityIdSet seen(entities.size());
-  const std::array<std::string_view, 3> member_names = {id_key, "attrs", "weight"};
+  MemberSlots member_slots({id_key, "attrs", "weight"});
   std::array<std::optional<JsonValue>, 3> members;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     const JsonValue entity = entities.element(i);
     if (entity.kind() != JsonKind::Object) return Failure::decode("expected HIF entity object");
-    VK_TRY(match_members(entity, member_names, members));
+    VK_TRY(match_members(entity, member_slots, members));
     const JsonValue id_value = members[0] ? *members[0] : JsonValue::null();
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
@@ -138,12 +133,15 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   // repeats the previous incidence's, which the set already holds: that one
   // costs a comparison, not a probe.
   std::optional<EntityId> previous;
+  MemberSlots reference_slot({id_key});
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
       return Failure::decode("expected HIF incidence object");
     }
-    const JsonValue id_value = incidence.member_or_null(id_key);
+    reference_slot.match(incidence);
+    const std::optional<JsonValue> reference = reference_slot.member(incidence, 0);
+    const JsonValue id_value = reference ? *reference : JsonValue::null();
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
     if (previous && *id == *previous) continue;
@@ -166,18 +164,17 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
   const std::size_t fixed_columns = table.size();
   add_attribute_columns(table, recipe.incidences);
   reserve_rows(table, incidences.size());
-  const HifAttributeNames names(recipe.incidences);
+  HifAttributeNames names(recipe.incidences);
 
   // The fixed columns come first, in the order of their columns.
-  constexpr std::array<std::string_view, 5> kMemberNames = {"node", "edge", "direction", "attrs",
-                                                            "weight"};
+  MemberSlots member_slots({"node", "edge", "direction", "attrs", "weight"});
   std::array<std::optional<JsonValue>, 5> members;
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
       return Failure::decode("expected HIF incidence object");
     }
-    VK_TRY(match_members(incidence, kMemberNames, members));
+    VK_TRY(match_members(incidence, member_slots, members));
     if (!recipe.directed && members[2]) {
       return Failure::decode("undirected incidences cannot specify direction");
     }
