@@ -45,11 +45,8 @@ std::string_view vacant<std::string_view>() {
 
 }  // namespace
 
-// Opens the table at the size asked for at construction, and doubles it
-// when one more member would fill it past half.
 template <typename Key>
-void EntityIdSet::make_room(Table<Key>& table) {
-  if (!table.slots.empty() && table.size + 1 <= table.slots.size() / 2) return;
+void EntityIdSet::grow(Table<Key>& table) {
   const std::size_t count =
       table.slots.empty() ? slot_count_for(expected_) : table.slots.size() * 2;
   std::vector<Key> old_slots(count, vacant<Key>());

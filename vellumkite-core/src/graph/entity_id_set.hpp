@@ -42,8 +42,14 @@ class EntityIdSet {
 
   bool insert_integer(std::int64_t id);
   bool insert_text(std::string_view id);
+  // Opens the table at the size asked for at construction, and doubles it
+  // when one more member would fill it past half.
   template <typename Key>
-  void make_room(Table<Key>& table);
+  void make_room(Table<Key>& table) {
+    if (table.slots.empty() || table.size + 1 > table.slots.size() / 2) grow(table);
+  }
+  template <typename Key>
+  void grow(Table<Key>& table);
 
   std::size_t expected_;
   Table<std::int64_t> integers_;

@@ -1,5 +1,6 @@
 #include "vellumkite/hif_decoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -242,40 +243,55 @@ class IdColumn {
 
 // The incidences seen so far, held as row numbers and compared through the
 // columns: a slot is one word whatever the IDs are, and no ID is copied.
-// Sized for every row at once, so it never rehashes.
+// The bits of a slot above those a row number needs hold high bits of the
+// row's hash, so that a probe compares the columns only where those agree:
+// an insertion of a new membership then reads the table alone. Sized for
+// every row at once, so it never rehashes.
 class MembershipSet {
  public:
   // `directions` is null when direction plays no part.
   MembershipSet(const LogicalComponent& nodes, const LogicalComponent& edges,
                 const StringValues* directions)
       : nodes_(nodes), edges_(edges), directions_(directions) {
+    const std::size_t rows = value_count(nodes.values);
     std::size_t slots = 8;
-    while (slots / 2 < value_count(nodes.values)) slots *= 2;
+    while (slots / 2 < rows) slots *= 2;
     slots_.assign(slots, kFree);
     mask_ = slots - 1;
+    // Rows are below 2^row_bits, and no slot of a row is all ones (kFree):
+    // the largest row, rows - 1, has a zero among its row bits.
+    std::size_t row_bits = 0;
+    while (row_bits < 64 && (rows >> row_bits) != 0) ++row_bits;
+    row_mask_ = row_bits == 64 ? kFree : (std::uint64_t{1} << row_bits) - 1;
   }
 
   // False when an earlier row has the same node, hyperedge and direction.
-  bool insert(std::size_t row) {
-    std::size_t slot = hash_row(row) & mask_;
+  bool insert(std::size_t row, std::uint64_t hash) {
+    const std::uint64_t tag = hash & ~row_mask_;
+    std::size_t slot = hash & mask_;
     for (; slots_[slot] != kFree; slot = (slot + 1) & mask_) {
-      if (same_membership(slots_[slot], row)) return false;
+      if ((slots_[slot] & ~row_mask_) == tag && same_membership(slots_[slot] & row_mask_, row)) {
+        return false;
+      }
     }
-    slots_[slot] = row;
+    slots_[slot] = tag | row;
     return true;
   }
 
- private:
-  static constexpr std::size_t kFree = std::numeric_limits<std::size_t>::max();
-
-  bool is_head(std::size_t row) const { return (*directions_)[row] == "head"; }
-
-  std::size_t hash_row(std::size_t row) const {
-    std::size_t hash = hash_entity_id(nodes_[row]) ^
-                       (hash_entity_id(edges_[row]) * std::size_t{0x9e3779b97f4a7c15ULL});
+  std::uint64_t hash_row(std::size_t row) const {
+    std::uint64_t hash = hash_entity_id(nodes_[row]) ^
+                         (hash_entity_id(edges_[row]) * std::uint64_t{0x9e3779b97f4a7c15ULL});
     if (directions_ != nullptr && is_head(row)) hash = ~hash;
     return hash;
   }
+
+  // Brings the slot where `hash` starts its probe into the cache.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+ private:
+  static constexpr std::uint64_t kFree = std::numeric_limits<std::uint64_t>::max();
+
+  bool is_head(std::size_t row) const { return (*directions_)[row] == "head"; }
 
   bool same_membership(std::size_t a, std::size_t b) const {
     return nodes_[a] == nodes_[b] && edges_[a] == edges_[b] &&
@@ -285,8 +301,9 @@ class MembershipSet {
   IdColumn nodes_;
   IdColumn edges_;
   const StringValues* directions_;
-  std::vector<std::size_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
+  std::uint64_t row_mask_ = 0;
 };
 
 Status check_hif_tables(const HifTables& tables, bool directed) {
@@ -328,8 +345,21 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
 
   MembershipSet memberships(*node_refs, *edge_refs, directions);
   const std::size_t rows = value_count(node_refs->values);
+  // The probes land anywhere in a table larger than the caches, so each
+  // row's slot is fetched a few rows ahead of its insertion.
+  constexpr std::size_t kAhead = 8;
+  std::array<std::uint64_t, kAhead> hashes{};
+  for (std::size_t row = 0; row < std::min(rows, kAhead); ++row) {
+    hashes[row] = memberships.hash_row(row);
+    memberships.prefetch(hashes[row]);
+  }
   for (std::size_t row = 0; row < rows; ++row) {
-    if (!memberships.insert(row)) return Failure::decode("duplicate hyperedge membership");
+    const std::uint64_t hash = hashes[row % kAhead];
+    if (row + kAhead < rows) {
+      hashes[row % kAhead] = memberships.hash_row(row + kAhead);
+      memberships.prefetch(hashes[row % kAhead]);
+    }
+    if (!memberships.insert(row, hash)) return Failure::decode("duplicate hyperedge membership");
   }
   return Status();
 }

@@ -7,9 +7,7 @@ namespace vellumkite {
 MemberSlots::MemberSlots(std::vector<std::string_view> names)
     : names_(std::move(names)), member_of_name_(names_.size(), kAbsent) {}
 
-void MemberSlots::match(JsonValue object) {
-  const void* const key_list = object.key_list();
-  if (key_list != nullptr && key_list == key_list_) return;
+void MemberSlots::rematch(JsonValue object, const void* key_list) {
   key_list_ = key_list;
   member_of_name_.assign(names_.size(), kAbsent);
   all_known_ = true;

@@ -19,7 +19,10 @@ class MemberSlots {
 
   /// Finds the names among the members of `object`, an object; what
   /// follows answers for it until the next call.
-  void match(JsonValue object);
+  void match(JsonValue object) {
+    const void* const key_list = object.key_list();
+    if (key_list == nullptr || key_list != key_list_) rematch(object, key_list);
+  }
   /// Whether the key of every member of the matched object is a name.
   bool all_known() const { return all_known_; }
   /// The member named names[i] of the matched object, if it has one.
@@ -30,6 +33,8 @@ class MemberSlots {
 
  private:
   static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+  void rematch(JsonValue object, const void* key_list);
 
   std::vector<std::string_view> names_;
   const void* key_list_ = nullptr;  // of the object matched last; null for none
