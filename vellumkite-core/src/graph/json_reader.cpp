@@ -13,6 +13,10 @@ namespace vellumkite {
 
 namespace {
 
+// The steps of the common path, which compilers would otherwise keep out of
+// line for their size: a call per token costs more than the token.
+#define VK_HOT __attribute__((always_inline)) inline
+
 constexpr std::string_view kEofInList = "EOF while parsing a list";
 constexpr std::string_view kEofInObject = "EOF while parsing an object";
 constexpr std::string_view kEofInString = "EOF while parsing a string";
@@ -124,7 +128,7 @@ class JsonReader {
 
   // Inline for the common cases of no whitespace at all and of one space
   // (after a colon or a comma).
-  Status skip_whitespace() {
+  VK_HOT Status skip_whitespace() {
     if (p_ != end_ && *p_ > ' ') return Status();
     if (end_ - p_ >= 2 && p_[0] == ' ' && p_[1] > ' ') {
       ++p_;
@@ -205,7 +209,7 @@ class JsonReader {
   }
 
   // A member's key and its colon, at the first byte of the key.
-  Status read_key() {
+  VK_HOT Status read_key() {
     VK_TRY(skip_whitespace());
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != '"') return fault_at_byte("key must be a string");
@@ -218,7 +222,7 @@ class JsonReader {
     return Status();
   }
 
-  Status read_scalar(unsigned char c) {
+  VK_HOT Status read_scalar(unsigned char c) {
     switch (c) {
       case '"': ++p_; return read_string(false);
       case 't':
@@ -291,7 +295,7 @@ class JsonReader {
   // having read nothing, for every other number: a leading zero before a
   // digit, a fraction, an exponent, 19 digits or more, -0, a fault, or a
   // token that reaches the buffer's end.
-  bool read_short_integer() {
+  VK_HOT bool read_short_integer() {
     const unsigned char* q = p_;
     const bool negative = *q == '-';
     if (negative) ++q;
@@ -379,7 +383,7 @@ class JsonReader {
   }
 
   // Moves p_ to the first byte that is no plain string byte, or to end_.
-  void skip_plain_string_bytes() {
+  VK_HOT void skip_plain_string_bytes() {
     p_ = view_ + index_.next_string_stop(static_cast<std::size_t>(p_ - view_));
   }
 
@@ -387,7 +391,7 @@ class JsonReader {
   // closing quote, and adds it to the tree as a value or as a member's key.
   // Most strings are plain and end within the buffer; they go to the tree
   // straight from it.
-  Status read_string(bool key) {
+  VK_HOT Status read_string(bool key) {
     const unsigned char* const start = p_;
     skip_plain_string_bytes();
     const std::size_t plain = static_cast<std::size_t>(p_ - start);
@@ -546,6 +550,8 @@ class JsonReader {
   std::string number_;  // the bytes of a number read byte by byte
   std::string text_;    // a string that needs decoding or spans refills
 };
+
+#undef VK_HOT
 
 }  // namespace
 

@@ -25,16 +25,8 @@ constexpr std::size_t kLargestByteBlock = std::size_t{16} << 20;
 
 static_assert(sizeof(JsonKey) == sizeof(JsonNode), "key lists live in the node blocks");
 
-// Keys are short, so a byte loop beats a call of memcmp.
-bool same_bytes(const char* a, const char* b, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 bool same_key(const JsonKey& a, const JsonKey& b) {
-  return a.size == b.size && (a.text == b.text || same_bytes(a.text, b.text, a.size));
+  return a.size == b.size && (a.text == b.text || same_short_bytes(a.text, b.text, a.size));
 }
 
 // Bytes compare as unsigned, as std::string_view does in lookups.
@@ -79,7 +71,7 @@ std::optional<JsonValue> JsonValue::member(std::string_view key) const {
   const JsonNode* const values = node_->children + 1;
   if (count <= kScanLimit) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (keys[i].size == key.size() && same_bytes(keys[i].text, key.data(), key.size())) {
+      if (keys[i].size == key.size() && same_short_bytes(keys[i].text, key.data(), key.size())) {
         return JsonValue(&values[i]);
       }
     }
@@ -127,21 +119,17 @@ void JsonTreeBuilder::add_string(std::string_view text) {
   node.text = store_bytes(text);
 }
 
-void JsonTreeBuilder::add_key(std::string_view text) {
+void JsonTreeBuilder::add_new_key(std::string_view text) {
   if (text.empty()) {
     pending_keys_.push_back(JsonKey{nullptr, 0});
     return;
   }
-  // Direct-mapped by length and the end bytes: the handful of keys a list's
-  // elements repeat rarely collide, and a collision only stores a copy.
   const std::size_t slot = (text.size() * 31 + static_cast<unsigned char>(text.front()) +
                             static_cast<unsigned char>(text.back()) * 7) %
                            kRecentKeySlots;
   JsonKey& recent = recent_keys_[slot];
-  if (recent.size != text.size() || !same_bytes(recent.text, text.data(), text.size())) {
-    recent.text = store_bytes(text);
-    recent.size = text.size();
-  }
+  recent.text = store_bytes(text);
+  recent.size = text.size();
   pending_keys_.push_back(recent);
 }
 
@@ -228,7 +216,9 @@ void JsonTreeBuilder::close_object(Mark mark) {
     JsonNode* const nodes = place_nodes(kept + 1);
     nodes[0].keys = keys;
     nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::Null);
-    std::memcpy(nodes + 1, pending_.data() + mark.values, kept * sizeof(JsonNode));
+    // Objects are small: a loop beats a call of memcpy.
+    const JsonNode* const values = pending_.data() + mark.values;
+    for (std::size_t i = 0; i < kept; ++i) nodes[1 + i] = values[i];
     children = nodes;
   }
   pending_.resize(mark.values);

@@ -36,6 +36,14 @@ struct JsonKey {
   std::uint64_t size;
 };
 
+// Keys are short, so a byte loop beats a call of memcmp.
+inline bool same_short_bytes(const char* a, const char* b, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // One value. A document of a million incidences holds several million of
 // these, so a node is 16 bytes whatever its kind, and nodes never move once
 // placed: a container points straight at its children.
@@ -197,7 +205,22 @@ class JsonTreeBuilder {
   /// A member's key, before its value. A document repeats a few keys in
   /// every element of its lists, so a key met recently shares the bytes
   /// already stored for it instead of storing them again.
-  void add_key(std::string_view text);
+  void add_key(std::string_view text) {
+    // Direct-mapped by length and the end bytes: the handful of keys a
+    // list's elements repeat rarely collide, and a collision only stores a
+    // copy.
+    if (!text.empty()) {
+      const std::size_t slot = (text.size() * 31 + static_cast<unsigned char>(text.front()) +
+                                static_cast<unsigned char>(text.back()) * 7) %
+                               kRecentKeySlots;
+      const JsonKey& recent = recent_keys_[slot];
+      if (recent.size == text.size() && same_short_bytes(recent.text, text.data(), text.size())) {
+        pending_keys_.push_back(recent);
+        return;
+      }
+    }
+    add_new_key(text);
+  }
 
   /// Where a container's children begin.
   struct Mark {
@@ -223,6 +246,8 @@ class JsonTreeBuilder {
     node.kind_and_size = static_cast<std::uint64_t>(kind) | size << 8;
     return node;
   }
+  // add_key for a key that is not the one remembered in its slot.
+  void add_new_key(std::string_view text);
   // Room for `count` nodes in the blocks, where they will never move.
   JsonNode* place_nodes(std::size_t count);
   // Copies into the blocks.
