@@ -57,44 +57,35 @@ void EntityIdSet::grow(Table<Key>& table) {
   }
 }
 
-bool EntityIdSet::insert_integer(std::int64_t id) {
-  if (is_vacant(id)) {
-    if (has_smallest_integer_) return false;
-    has_smallest_integer_ = true;
-    ++integers_.size;
-    return true;
-  }
-  make_room(integers_);
-  const std::size_t slot = find_slot(integers_.slots, integers_.mask, id);
-  if (!is_vacant(integers_.slots[slot])) return false;
-  integers_.slots[slot] = id;
+template <typename Key>
+bool EntityIdSet::insert_into(Table<Key>& table, Key id) {
+  make_room(table);
+  const std::size_t slot = find_slot(table.slots, table.mask, id);
+  if (!is_vacant(table.slots[slot])) return false;
+  table.slots[slot] = id;
+  ++table.size;
+  return true;
+}
+
+template <typename Key>
+bool EntityIdSet::table_contains(const Table<Key>& table, Key id) {
+  return !table.slots.empty() && !is_vacant(table.slots[find_slot(table.slots, table.mask, id)]);
+}
+
+bool EntityIdSet::insert(const EntityId& id) {
+  const auto* number = std::get_if<std::int64_t>(&id);
+  if (number == nullptr) return insert_into(texts_, std::get<std::string_view>(id));
+  if (!is_vacant(*number)) return insert_into(integers_, *number);
+  if (has_smallest_integer_) return false;
+  has_smallest_integer_ = true;
   ++integers_.size;
   return true;
 }
 
-bool EntityIdSet::insert_text(std::string_view id) {
-  make_room(texts_);
-  const std::size_t slot = find_slot(texts_.slots, texts_.mask, id);
-  if (!is_vacant(texts_.slots[slot])) return false;
-  texts_.slots[slot] = id;
-  ++texts_.size;
-  return true;
-}
-
-bool EntityIdSet::insert(const EntityId& id) {
-  if (const auto* number = std::get_if<std::int64_t>(&id)) return insert_integer(*number);
-  return insert_text(std::get<std::string_view>(id));
-}
-
 bool EntityIdSet::contains(const EntityId& id) const {
-  if (const auto* number = std::get_if<std::int64_t>(&id)) {
-    if (is_vacant(*number)) return has_smallest_integer_;
-    if (integers_.slots.empty()) return false;
-    return !is_vacant(integers_.slots[find_slot(integers_.slots, integers_.mask, *number)]);
-  }
-  const std::string_view text = std::get<std::string_view>(id);
-  if (texts_.slots.empty()) return false;
-  return !is_vacant(texts_.slots[find_slot(texts_.slots, texts_.mask, text)]);
+  const auto* number = std::get_if<std::int64_t>(&id);
+  if (number == nullptr) return table_contains(texts_, std::get<std::string_view>(id));
+  return is_vacant(*number) ? has_smallest_integer_ : table_contains(integers_, *number);
 }
 
 }  // namespace vellumkite

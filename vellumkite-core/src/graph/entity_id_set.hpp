@@ -40,8 +40,10 @@ class EntityIdSet {
     std::size_t size = 0;
   };
 
-  bool insert_integer(std::int64_t id);
-  bool insert_text(std::string_view id);
+  template <typename Key>
+  bool insert_into(Table<Key>& table, Key id);
+  template <typename Key>
+  static bool table_contains(const Table<Key>& table, Key id);
   // Opens the table at the size asked for at construction, and doubles it
   // when one more member would fill it past half.
   template <typename Key>
