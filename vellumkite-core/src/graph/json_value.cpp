@@ -124,10 +124,7 @@ void JsonTreeBuilder::add_new_key(std::string_view text) {
     pending_keys_.push_back(JsonKey{nullptr, 0});
     return;
   }
-  const std::size_t slot = (text.size() * 31 + static_cast<unsigned char>(text.front()) +
-                            static_cast<unsigned char>(text.back()) * 7) %
-                           kRecentKeySlots;
-  JsonKey& recent = recent_keys_[slot];
+  JsonKey& recent = recent_keys_[recent_key_slot(text)];
   recent.text = store_bytes(text);
   recent.size = text.size();
   pending_keys_.push_back(recent);
@@ -192,10 +189,10 @@ std::size_t JsonTreeBuilder::sort_members(Mark mark) {
 }
 
 const JsonKey* JsonTreeBuilder::stored_key_list(const JsonKey* keys, std::size_t count) {
-  // Direct-mapped by the count and the first key's place: the objects of a
+  // Direct-mapped by the count and the end keys' lengths: the objects of a
   // list, and the objects nested in them, each come back to their slot.
   const std::size_t slot =
-      (count * 7 + (reinterpret_cast<std::uintptr_t>(keys[0].text) >> 3)) % kRecentKeyListSlots;
+      (count * 7 + keys[0].size * 3 + keys[count - 1].size) % kRecentKeyListSlots;
   StoredKeyList& recent = recent_key_lists_[slot];
   bool same = recent.count == count;
   for (std::size_t i = 0; same && i < count; ++i) same = same_key(recent.keys[i], keys[i]);

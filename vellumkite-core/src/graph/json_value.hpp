@@ -206,14 +206,8 @@ class JsonTreeBuilder {
   /// every element of its lists, so a key met recently shares the bytes
   /// already stored for it instead of storing them again.
   void add_key(std::string_view text) {
-    // Direct-mapped by length and the end bytes: the handful of keys a
-    // list's elements repeat rarely collide, and a collision only stores a
-    // copy.
     if (!text.empty()) {
-      const std::size_t slot = (text.size() * 31 + static_cast<unsigned char>(text.front()) +
-                                static_cast<unsigned char>(text.back()) * 7) %
-                               kRecentKeySlots;
-      const JsonKey& recent = recent_keys_[slot];
+      const JsonKey& recent = recent_keys_[recent_key_slot(text)];
       if (recent.size == text.size() && same_short_bytes(recent.text, text.data(), text.size())) {
         pending_keys_.push_back(recent);
         return;
@@ -246,6 +240,19 @@ class JsonTreeBuilder {
     node.kind_and_size = static_cast<std::uint64_t>(kind) | size << 8;
     return node;
   }
+  // Direct-mapped by length and the first two and the last byte: the
+  // handful of keys a list's elements repeat rarely collide, and a collision
+  // only stores a copy (and gives the objects' key lists other tokens).
+  static std::size_t recent_key_slot(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+      return std::uint32_t{static_cast<unsigned char>(text[i])};
+    };
+    const std::uint32_t mixed =
+        (static_cast<std::uint32_t>(text.size()) ^ byte(0) << 8 ^
+         byte(text.size() > 1 ? 1 : 0) << 16 ^ byte(text.size() - 1) << 24) *
+        0x9E3779B1u;
+    return mixed >> 26;
+  }
   // add_key for a key that is not the one remembered in its slot.
   void add_new_key(std::string_view text);
   // Room for `count` nodes in the blocks, where they will never move.
@@ -260,7 +267,7 @@ class JsonTreeBuilder {
   // later one of the same key overrides; returns how many are left.
   std::size_t sort_members(Mark mark);
 
-  static constexpr std::size_t kRecentKeySlots = 64;
+  static constexpr std::size_t kRecentKeySlots = 64;  // recent_key_slot() gives 6 bits
   static constexpr std::size_t kRecentKeyListSlots = 16;
   // A recently stored list of keys, for stored_key_list; empty slots have
   // no keys.
