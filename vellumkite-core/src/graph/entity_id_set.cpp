@@ -72,6 +72,15 @@ bool EntityIdSet::table_contains(const Table<Key>& table, Key id) {
   return !table.slots.empty() && !is_vacant(table.slots[find_slot(table.slots, table.mask, id)]);
 }
 
+void EntityIdSet::prefetch(const EntityId& id) const {
+  if (const auto* number = std::get_if<std::int64_t>(&id)) {
+    if (!integers_.slots.empty())
+      __builtin_prefetch(&integers_.slots[hash_key(*number) & integers_.mask]);
+  } else if (!texts_.slots.empty()) {
+    __builtin_prefetch(&texts_.slots[hash_key(std::get<std::string_view>(id)) & texts_.mask]);
+  }
+}
+
 bool EntityIdSet::insert(const EntityId& id) {
   const auto* number = std::get_if<std::int64_t>(&id);
   if (number == nullptr) return insert_into(texts_, std::get<std::string_view>(id));

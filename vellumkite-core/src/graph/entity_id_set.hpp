@@ -28,6 +28,8 @@ class EntityIdSet {
   bool insert(const EntityId& id);
   bool contains(const EntityId& id) const;
   std::size_t size() const { return integers_.size + texts_.size; }
+  /// Brings the slot where a probe for `id` starts into the cache.
+  void prefetch(const EntityId& id) const;
 
  private:
   // Slots hold a vacant marker where they hold no member: for integers the

@@ -135,14 +135,28 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   // costs a comparison, not a probe.
   std::optional<EntityId> previous;
   MemberSlots reference_slot({id_key});
+  // The references name entities in any order, so the set's slot of each
+  // is fetched a few incidences ahead of its probe.
+  constexpr std::size_t kAhead = 8;
+  MemberSlots ahead_slot({id_key});
+  const auto reference_of = [](JsonValue incidence, MemberSlots& slots) {
+    slots.match(incidence);
+    const std::optional<JsonValue> reference = slots.member(incidence, 0);
+    return reference ? *reference : JsonValue::null();
+  };
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
       return Failure::decode("expected HIF incidence object");
     }
-    reference_slot.match(incidence);
-    const std::optional<JsonValue> reference = reference_slot.member(incidence, 0);
-    const JsonValue id_value = reference ? *reference : JsonValue::null();
+    if (i + kAhead < incidences.size()) {
+      const JsonValue later = incidences.element(i + kAhead);
+      if (later.kind() == JsonKind::Object) {
+        const std::optional<EntityId> later_id = hif_id(reference_of(later, ahead_slot));
+        if (later_id) seen.prefetch(*later_id);
+      }
+    }
+    const JsonValue id_value = reference_of(incidence, reference_slot);
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
     if (previous && *id == *previous) continue;
