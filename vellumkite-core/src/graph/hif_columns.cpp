@@ -1,13 +1,8 @@
 #include "graph/hif_columns.hpp"
 
-#include <cstdint>
-#include <limits>
-
 namespace vellumkite {
 
 namespace {
-
-constexpr std::uint64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 const char* type_mismatch_message(LogicalType type) {
   switch (type) {
@@ -19,46 +14,9 @@ const char* type_mismatch_message(LogicalType type) {
   return "expected a binary64 JSON number";
 }
 
-// Appends the value when its kind suits the column; false leaves the column
-// as it was.
-bool append_if_suited(LogicalComponent& column, JsonValue value) {
-  const JsonKind kind = value.kind();
-  if (auto* numbers = std::get_if<Float64Values>(&column.values)) {
-    if (kind == JsonKind::Float) {
-      numbers->push_back(value.float_value());
-    } else if (kind == JsonKind::NonNegativeInteger) {
-      numbers->push_back(static_cast<double>(value.non_negative_integer()));
-    } else if (kind == JsonKind::NegativeInteger) {
-      numbers->push_back(static_cast<double>(value.negative_integer()));
-    } else {
-      return false;
-    }
-  } else if (auto* integers = std::get_if<Int64Values>(&column.values)) {
-    // An integral float (2.0, 1e3) is still a float: it was written as one.
-    if (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
-      integers->push_back(static_cast<std::int64_t>(value.non_negative_integer()));
-    } else if (kind == JsonKind::NegativeInteger) {
-      integers->push_back(value.negative_integer());
-    } else {
-      return false;
-    }
-  } else if (auto* texts = std::get_if<StringValues>(&column.values)) {
-    if (kind != JsonKind::String) return false;
-    texts->push_back(value.string());
-  } else {
-    if (kind != JsonKind::Bool) return false;
-    std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
-  }
-  return true;
-}
-
 }  // namespace
 
-Status append_json_value(LogicalComponent& column, JsonValue value, bool required) {
-  if (append_if_suited(column, value)) {
-    column.valid.push_back(1);
-    return Status();
-  }
+Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, bool required) {
   if (value.is_null() && !required) {
     append_missing_value(column);
     return Status();

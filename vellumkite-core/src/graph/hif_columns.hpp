@@ -3,6 +3,8 @@
 // declaration lists. The document-level rules live in the HIF decoder.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,11 +18,53 @@
 
 namespace vellumkite {
 
+/// append_json_value for a value whose kind does not suit the column.
+Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, bool required);
+
+/// Appends the value when its kind suits the column; false leaves the column
+/// as it was. Inline with append_json_value: it runs for every value of a
+/// document's rows.
+inline bool append_if_suited(LogicalComponent& column, JsonValue value) {
+  const JsonKind kind = value.kind();
+  if (auto* numbers = std::get_if<Float64Values>(&column.values)) {
+    if (kind == JsonKind::Float) {
+      numbers->push_back(value.float_value());
+    } else if (kind == JsonKind::NonNegativeInteger) {
+      numbers->push_back(static_cast<double>(value.non_negative_integer()));
+    } else if (kind == JsonKind::NegativeInteger) {
+      numbers->push_back(static_cast<double>(value.negative_integer()));
+    } else {
+      return false;
+    }
+  } else if (auto* integers = std::get_if<Int64Values>(&column.values)) {
+    // An integral float (2.0, 1e3) is still a float: it was written as one.
+    constexpr std::uint64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+    if (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
+      integers->push_back(static_cast<std::int64_t>(value.non_negative_integer()));
+    } else if (kind == JsonKind::NegativeInteger) {
+      integers->push_back(value.negative_integer());
+    } else {
+      return false;
+    }
+  } else if (auto* texts = std::get_if<StringValues>(&column.values)) {
+    if (kind != JsonKind::String) return false;
+    texts->push_back(value.string());
+  } else {
+    if (kind != JsonKind::Bool) return false;
+    std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
+  }
+  return true;
+}
+
 /// Appends one row to `column` by its logical type: any number to float64,
 /// an integer in int64 range to int64, a string to string, a boolean to
 /// bool; nothing else converts. Null fails in a required column and is a
 /// missing entry otherwise.
-Status append_json_value(LogicalComponent& column, JsonValue value, bool required);
+inline Status append_json_value(LogicalComponent& column, JsonValue value, bool required) {
+  if (!append_if_suited(column, value)) return append_unsuited_json_value(column, value, required);
+  column.valid.push_back(1);
+  return Status();
+}
 
 /// Appends a missing entry: the type's placeholder, flagged invalid.
 void append_missing_value(LogicalComponent& column);
