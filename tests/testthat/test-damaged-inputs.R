@@ -657,6 +657,8 @@ json_string_expectation <- function(case, undamaged) {
     content <- seq_len(nchar(target$text) - 2) + start
     if (!(case$position %in% content)) next
     place <- locate(original, case$position)
+    # A line feed at fault counts as read: it has begun the next line.
+    if (new == 0x0a) place <- list(record = place$record + 1, offset = 0)
     if (new < 0x20) {
       return(list(message = sprintf(
         "control character (\\u0000-\\u001F) found while parsing a string at line %d column %d",

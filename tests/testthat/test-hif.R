@@ -56,6 +56,14 @@ test_that("an incidences-only document gives empty tables, and the recipe must m
   # Every failure of the document is a decode failure, the reader's too.
   expect_envelope_failure(decode_hif('{"incidences": [}'), "decode",
                           "expected value at line 1 column 17")
+  # A raw line feed in a string has begun line 2 when it is refused; a tab
+  # or a carriage return is a byte of line 1.
+  control <- "control character (\\u0000-\\u001F) found while parsing a string"
+  for (case in list(list("\n", "line 2 column 0"), list("\t", "line 1 column 8"),
+                    list("\r", "line 1 column 8"))) {
+    expect_envelope_failure(decode_hif(paste0('{"a":"x', case[[1]], '"}')), "decode",
+                            paste(control, "at", case[[2]]))
+  }
   expect_envelope_failure(decode_hif('{"incidences": [{"node": 1.0, "edge": 1}]}'), "decode",
                           "invalid HIF ID")
 })

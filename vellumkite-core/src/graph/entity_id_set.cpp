@@ -1,10 +1,18 @@
 #include "graph/entity_id_set.hpp"
 
+#include <limits>
 #include <utility>
 
 namespace vellumkite {
 
 namespace {
+
+constexpr std::int64_t kVacantInteger = std::numeric_limits<std::int64_t>::min();
+constexpr char kVacantByte = 0;
+const std::string_view kVacantText(&kVacantByte, 0);
+
+bool is_vacant(std::int64_t slot) { return slot == kVacantInteger; }
+bool is_vacant(std::string_view slot) { return slot.data() == &kVacantByte; }
 
 std::size_t slot_count_for(std::size_t members) {
   std::size_t count = 8;
@@ -12,42 +20,81 @@ std::size_t slot_count_for(std::size_t members) {
   return count;
 }
 
-}  // namespace
+// The hashes that hash_entity_id gives each kind.
+std::size_t hash_key(std::int64_t id) { return hash_entity_id(EntityId(id)); }
+std::size_t hash_key(std::string_view id) { return hash_entity_id(EntityId(id)); }
 
-EntityIdSet::EntityIdSet(std::size_t expected)
-    : slots_(slot_count_for(expected)), occupied_(slots_.size(), 0), mask_(slots_.size() - 1) {}
-
-// The slot that holds `id`, or the free slot where it would go.
-std::size_t EntityIdSet::find_slot(const EntityId& id) const {
-  std::size_t slot = hash_entity_id(id) & mask_;
-  while (occupied_[slot] != 0 && slots_[slot] != id) slot = (slot + 1) & mask_;
+// The slot that holds `id`, or the vacant slot where it would go.
+template <typename Key>
+std::size_t find_slot(const std::vector<Key>& slots, std::size_t mask, Key id) {
+  std::size_t slot = hash_key(id) & mask;
+  while (!is_vacant(slots[slot]) && slots[slot] != id) slot = (slot + 1) & mask;
   return slot;
 }
 
-bool EntityIdSet::insert(const EntityId& id) {
-  if ((size_ + 1) > slots_.size() / 2) grow();
-  const std::size_t slot = find_slot(id);
-  if (occupied_[slot] != 0) return false;
-  slots_[slot] = id;
-  occupied_[slot] = 1;
-  ++size_;
+template <typename Key>
+Key vacant();
+template <>
+std::int64_t vacant<std::int64_t>() {
+  return kVacantInteger;
+}
+template <>
+std::string_view vacant<std::string_view>() {
+  return kVacantText;
+}
+
+}  // namespace
+
+template <typename Key>
+void EntityIdSet::grow(Table<Key>& table) {
+  const std::size_t count =
+      table.slots.empty() ? slot_count_for(expected_) : table.slots.size() * 2;
+  std::vector<Key> old_slots(count, vacant<Key>());
+  old_slots.swap(table.slots);
+  table.mask = count - 1;
+  for (const Key& member : old_slots) {
+    if (!is_vacant(member)) table.slots[find_slot(table.slots, table.mask, member)] = member;
+  }
+}
+
+template <typename Key>
+bool EntityIdSet::insert_into(Table<Key>& table, Key id) {
+  make_room(table);
+  const std::size_t slot = find_slot(table.slots, table.mask, id);
+  if (!is_vacant(table.slots[slot])) return false;
+  table.slots[slot] = id;
+  ++table.size;
   return true;
 }
 
-bool EntityIdSet::contains(const EntityId& id) const { return occupied_[find_slot(id)] != 0; }
+template <typename Key>
+bool EntityIdSet::table_contains(const Table<Key>& table, Key id) {
+  return !table.slots.empty() && !is_vacant(table.slots[find_slot(table.slots, table.mask, id)]);
+}
 
-void EntityIdSet::grow() {
-  std::vector<EntityId> old_slots(slots_.size() * 2);
-  std::vector<std::uint8_t> old_occupied(old_slots.size(), 0);
-  old_slots.swap(slots_);
-  old_occupied.swap(occupied_);
-  mask_ = slots_.size() - 1;
-  for (std::size_t slot = 0; slot < old_slots.size(); ++slot) {
-    if (old_occupied[slot] == 0) continue;
-    const std::size_t target = find_slot(old_slots[slot]);
-    slots_[target] = old_slots[slot];
-    occupied_[target] = 1;
+void EntityIdSet::prefetch(const EntityId& id) const {
+  if (const auto* number = std::get_if<std::int64_t>(&id)) {
+    if (!integers_.slots.empty())
+      __builtin_prefetch(&integers_.slots[hash_key(*number) & integers_.mask]);
+  } else if (!texts_.slots.empty()) {
+    __builtin_prefetch(&texts_.slots[hash_key(std::get<std::string_view>(id)) & texts_.mask]);
   }
+}
+
+bool EntityIdSet::insert(const EntityId& id) {
+  const auto* number = std::get_if<std::int64_t>(&id);
+  if (number == nullptr) return insert_into(texts_, std::get<std::string_view>(id));
+  if (!is_vacant(*number)) return insert_into(integers_, *number);
+  if (has_smallest_integer_) return false;
+  has_smallest_integer_ = true;
+  ++integers_.size;
+  return true;
+}
+
+bool EntityIdSet::contains(const EntityId& id) const {
+  const auto* number = std::get_if<std::int64_t>(&id);
+  if (number == nullptr) return table_contains(texts_, std::get<std::string_view>(id));
+  return is_vacant(*number) ? has_smallest_integer_ : table_contains(integers_, *number);
 }
 
 }  // namespace vellumkite

@@ -4,35 +4,61 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "graph/entity_id.hpp"
 
 namespace vellumkite {
 
-// Open addressing with linear probing, kept at most half full. We avoid a
-// node-based set because node tables can have millions of rows, and a heap
-// node per ID would cost more than the IDs themselves. String members
-// borrow their bytes (see EntityId): the set must not outlive the column.
+// Open addressing with linear probing, each table kept at most half full. We
+// avoid a node-based set because node tables can have millions of rows, and
+// a heap node per ID would cost more than the IDs themselves. Integer and
+// string IDs live in tables of their own, whose slots are the IDs alone, so
+// that a probe touches one slot and no flag beside it: a lookup in a large
+// set costs one cache miss. String members borrow their bytes (see
+// EntityId): the set must not outlive the column.
 class EntityIdSet {
  public:
-  /// Sized so that `expected` insertions never rehash; more are allowed.
-  explicit EntityIdSet(std::size_t expected = 0);
+  /// Sized so that `expected` insertions of one kind never rehash; more are
+  /// allowed.
+  explicit EntityIdSet(std::size_t expected = 0) : expected_(expected) {}
 
   /// Adds `id`; false when an equal ID is already a member.
   bool insert(const EntityId& id);
   bool contains(const EntityId& id) const;
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return integers_.size + texts_.size; }
+  /// Brings the slot where a probe for `id` starts into the cache.
+  void prefetch(const EntityId& id) const;
 
  private:
-  std::size_t find_slot(const EntityId& id) const;
-  void grow();
+  // Slots hold a vacant marker where they hold no member: for integers the
+  // smallest int64 (whose own membership is a flag), for strings a view of
+  // a byte of our own that no ID borrows.
+  template <typename Key>
+  struct Table {
+    std::vector<Key> slots;
+    std::size_t mask = 0;
+    std::size_t size = 0;
+  };
 
-  std::vector<EntityId> slots_;
-  // 1 where the slot holds a member; a separate byte keeps EntityId plain.
-  std::vector<std::uint8_t> occupied_;
-  std::size_t mask_ = 0;
-  std::size_t size_ = 0;
+  template <typename Key>
+  bool insert_into(Table<Key>& table, Key id);
+  template <typename Key>
+  static bool table_contains(const Table<Key>& table, Key id);
+  // Opens the table at the size asked for at construction, and doubles it
+  // when one more member would fill it past half.
+  template <typename Key>
+  void make_room(Table<Key>& table) {
+    if (table.slots.empty() || table.size + 1 > table.slots.size() / 2) grow(table);
+  }
+  template <typename Key>
+  void grow(Table<Key>& table);
+
+  std::size_t expected_;
+  Table<std::int64_t> integers_;
+  bool has_smallest_integer_ = false;
+  Table<std::string_view> texts_;
 };
 
 }  // namespace vellumkite

@@ -1,14 +1,8 @@
 #include "graph/hif_columns.hpp"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-
 namespace vellumkite {
 
 namespace {
-
-constexpr std::uint64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 const char* type_mismatch_message(LogicalType type) {
   switch (type) {
@@ -20,46 +14,9 @@ const char* type_mismatch_message(LogicalType type) {
   return "expected a binary64 JSON number";
 }
 
-// Appends the value when its kind suits the column; false leaves the column
-// as it was.
-bool append_if_suited(LogicalComponent& column, JsonValue value) {
-  const JsonKind kind = value.kind();
-  if (auto* numbers = std::get_if<Float64Values>(&column.values)) {
-    if (kind == JsonKind::Float) {
-      numbers->push_back(value.float_value());
-    } else if (kind == JsonKind::NonNegativeInteger) {
-      numbers->push_back(static_cast<double>(value.non_negative_integer()));
-    } else if (kind == JsonKind::NegativeInteger) {
-      numbers->push_back(static_cast<double>(value.negative_integer()));
-    } else {
-      return false;
-    }
-  } else if (auto* integers = std::get_if<Int64Values>(&column.values)) {
-    // An integral float (2.0, 1e3) is still a float: it was written as one.
-    if (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
-      integers->push_back(static_cast<std::int64_t>(value.non_negative_integer()));
-    } else if (kind == JsonKind::NegativeInteger) {
-      integers->push_back(value.negative_integer());
-    } else {
-      return false;
-    }
-  } else if (auto* texts = std::get_if<StringValues>(&column.values)) {
-    if (kind != JsonKind::String) return false;
-    texts->push_back(value.string());
-  } else {
-    if (kind != JsonKind::Bool) return false;
-    std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
-  }
-  return true;
-}
-
 }  // namespace
 
-Status append_json_value(LogicalComponent& column, JsonValue value, bool required) {
-  if (append_if_suited(column, value)) {
-    column.valid.push_back(1);
-    return Status();
-  }
+Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, bool required) {
   if (value.is_null() && !required) {
     append_missing_value(column);
     return Status();
@@ -79,33 +36,34 @@ void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration
   }
 }
 
-HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration) {
-  sorted_.reserve(declaration.attributes.size());
-  for (const ColumnDeclaration& attribute : declaration.attributes)
-    sorted_.push_back(attribute.name);
-  std::sort(sorted_.begin(), sorted_.end());
+namespace {
+
+std::vector<std::string_view> attribute_names(const HifTableSpec& declaration) {
+  std::vector<std::string_view> names;
+  names.reserve(declaration.attributes.size());
+  for (const ColumnDeclaration& attribute : declaration.attributes) names.push_back(attribute.name);
+  return names;
 }
 
-bool HifAttributeNames::declares(std::string_view name) const {
-  return std::binary_search(sorted_.begin(), sorted_.end(), name);
-}
+}  // namespace
+
+HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration)
+    : slots_(attribute_names(declaration)) {}
 
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
-                       const HifTableSpec& declaration, const HifAttributeNames& names) {
+                       const HifTableSpec& declaration, HifAttributeNames& names) {
   return apply_hif_attrs(value_columns, row.member("attrs"), row.member("weight"), declaration,
                          names);
 }
 
 Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
                        std::optional<JsonValue> weight, const HifTableSpec& declaration,
-                       const HifAttributeNames& names) {
+                       HifAttributeNames& names) {
+  MemberSlots& slots = names.slots();
   if (attrs) {
     if (attrs->kind() != JsonKind::Object) return Failure::decode("HIF attrs must be an object");
-    for (std::size_t i = 0; i < attrs->size(); ++i) {
-      if (!names.declares(attrs->member_key(i))) {
-        return Failure::decode("undeclared HIF attribute");
-      }
-    }
+    slots.match(*attrs);
+    if (!slots.all_known()) return Failure::decode("undeclared HIF attribute");
   }
   LogicalComponent* column = value_columns;
   if (declaration.weight) {
@@ -115,9 +73,9 @@ Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue>
   }
   // "attrs" is now an object or absent; read leniently, an absent one is
   // null, and so is every member of it.
-  const JsonValue attr_values = attrs ? *attrs : JsonValue::null();
-  for (const ColumnDeclaration& attribute : declaration.attributes) {
-    VK_TRY(append_json_value(*column++, attr_values.member_or_null(attribute.name), false));
+  for (std::size_t i = 0; i < declaration.attributes.size(); ++i) {
+    const std::optional<JsonValue> value = attrs ? slots.member(*attrs, i) : std::nullopt;
+    VK_TRY(append_json_value(*column++, value ? *value : JsonValue::null(), false));
   }
   return Status();
 }

@@ -3,11 +3,14 @@
 // declaration lists. The document-level rules live in the HIF decoder.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "graph/json_value.hpp"
+#include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hif_decoder.hpp"
@@ -15,11 +18,53 @@
 
 namespace vellumkite {
 
+/// append_json_value for a value whose kind does not suit the column.
+Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, bool required);
+
+/// Appends the value when its kind suits the column; false leaves the column
+/// as it was. Inline with append_json_value: it runs for every value of a
+/// document's rows.
+inline bool append_if_suited(LogicalComponent& column, JsonValue value) {
+  const JsonKind kind = value.kind();
+  if (auto* numbers = std::get_if<Float64Values>(&column.values)) {
+    if (kind == JsonKind::Float) {
+      numbers->push_back(value.float_value());
+    } else if (kind == JsonKind::NonNegativeInteger) {
+      numbers->push_back(static_cast<double>(value.non_negative_integer()));
+    } else if (kind == JsonKind::NegativeInteger) {
+      numbers->push_back(static_cast<double>(value.negative_integer()));
+    } else {
+      return false;
+    }
+  } else if (auto* integers = std::get_if<Int64Values>(&column.values)) {
+    // An integral float (2.0, 1e3) is still a float: it was written as one.
+    constexpr std::uint64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+    if (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
+      integers->push_back(static_cast<std::int64_t>(value.non_negative_integer()));
+    } else if (kind == JsonKind::NegativeInteger) {
+      integers->push_back(value.negative_integer());
+    } else {
+      return false;
+    }
+  } else if (auto* texts = std::get_if<StringValues>(&column.values)) {
+    if (kind != JsonKind::String) return false;
+    texts->push_back(value.string());
+  } else {
+    if (kind != JsonKind::Bool) return false;
+    std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
+  }
+  return true;
+}
+
 /// Appends one row to `column` by its logical type: any number to float64,
 /// an integer in int64 range to int64, a string to string, a boolean to
 /// bool; nothing else converts. Null fails in a required column and is a
 /// missing entry otherwise.
-Status append_json_value(LogicalComponent& column, JsonValue value, bool required);
+inline Status append_json_value(LogicalComponent& column, JsonValue value, bool required) {
+  if (!append_if_suited(column, value)) return append_unsuited_json_value(column, value, required);
+  column.valid.push_back(1);
+  return Status();
+}
 
 /// Appends a missing entry: the type's placeholder, flagged invalid.
 void append_missing_value(LogicalComponent& column);
@@ -28,16 +73,16 @@ void append_missing_value(LogicalComponent& column);
 /// one empty column per declared attribute, in declared order.
 void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration);
 
-/// A declaration's attribute names sorted once per table, so that each key of a
-/// row's "attrs" is checked by a binary search, not a scan of the declaration. The
-/// names are borrowed: the declaration must outlive this.
+/// A declaration's attribute names, found in the rows' "attrs" objects
+/// once per list of keys that the objects share (see MemberSlots). The names
+/// are borrowed: the declaration must outlive this.
 class HifAttributeNames {
  public:
   explicit HifAttributeNames(const HifTableSpec& declaration);
-  bool declares(std::string_view name) const;
+  MemberSlots& slots() { return slots_; }
 
  private:
-  std::vector<std::string_view> sorted_;
+  MemberSlots slots_;
 };
 
 /// Appends one row from `row` (an object) to the columns that
@@ -45,12 +90,12 @@ class HifAttributeNames {
 /// "attrs" is checked whole (an object of declared keys) before the weight
 /// is read, and the weight before any attribute value.
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
-                       const HifTableSpec& declaration, const HifAttributeNames& names);
+                       const HifTableSpec& declaration, HifAttributeNames& names);
 
 /// As above, for a caller that has already found the row's "attrs" and
 /// "weight" members (nothing where the row has none).
 Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
                        std::optional<JsonValue> weight, const HifTableSpec& declaration,
-                       const HifAttributeNames& names);
+                       HifAttributeNames& names);
 
 }  // namespace vellumkite

@@ -1,5 +1,6 @@
 #include "vellumkite/hif_decoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "graph/hif_columns.hpp"
 #include "graph/json_reader.hpp"
 #include "graph/json_value.hpp"
+#include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
 
 namespace vellumkite {
@@ -39,21 +41,15 @@ Status check_member_keys(JsonValue object, std::initializer_list<std::string_vie
   return Status();
 }
 
-// The members of one HIF object that the rules read, found in one pass over
-// its keys rather than one search per rule; a key outside `names` fails as
-// "unknown HIF field", before any member is looked at. Keys are unique
-// within an object, so each slot is filled at most once.
+// The members of one HIF object that the rules read, slot i for the name
+// `slots` has at i; a key outside those names fails as "unknown HIF
+// field", before any member is looked at.
 template <std::size_t N>
-Status match_members(JsonValue object, const std::array<std::string_view, N>& names,
+Status match_members(JsonValue object, MemberSlots& slots,
                      std::array<std::optional<JsonValue>, N>& found) {
-  found.fill(std::nullopt);
-  for (std::size_t i = 0; i < object.size(); ++i) {
-    const std::string_view key = object.member_key(i);
-    std::size_t slot = 0;
-    while (slot < N && key != names[slot]) ++slot;
-    if (slot == N) return Failure::decode("unknown HIF field");
-    found[slot] = object.member_value(i);
-  }
+  slots.match(object);
+  if (!slots.all_known()) return Failure::decode("unknown HIF field");
+  for (std::size_t i = 0; i < N; ++i) found[i] = slots.member(object, i);
   return Status();
 }
 
@@ -115,16 +111,16 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   reserve_rows(table, entities.size());
   LogicalComponent& ids = table.front();
   LogicalComponent* const value_columns = table.data() + 1;
-  const HifAttributeNames names(declaration);
+  HifAttributeNames names(declaration);
 
   // Its string IDs borrow the document's text, which outlives the set.
   EntityIdSet seen(entities.size());
-  const std::array<std::string_view, 3> member_names = {id_key, "attrs", "weight"};
+  MemberSlots member_slots({id_key, "attrs", "weight"});
   std::array<std::optional<JsonValue>, 3> members;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     const JsonValue entity = entities.element(i);
     if (entity.kind() != JsonKind::Object) return Failure::decode("expected HIF entity object");
-    VK_TRY(match_members(entity, member_names, members));
+    VK_TRY(match_members(entity, member_slots, members));
     const JsonValue id_value = members[0] ? *members[0] : JsonValue::null();
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
@@ -138,12 +134,29 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   // repeats the previous incidence's, which the set already holds: that one
   // costs a comparison, not a probe.
   std::optional<EntityId> previous;
+  MemberSlots reference_slot({id_key});
+  // The references name entities in any order, so the set's slot of each
+  // is fetched a few incidences ahead of its probe.
+  constexpr std::size_t kAhead = 8;
+  MemberSlots ahead_slot({id_key});
+  const auto reference_of = [](JsonValue incidence, MemberSlots& slots) {
+    slots.match(incidence);
+    const std::optional<JsonValue> reference = slots.member(incidence, 0);
+    return reference ? *reference : JsonValue::null();
+  };
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
       return Failure::decode("expected HIF incidence object");
     }
-    const JsonValue id_value = incidence.member_or_null(id_key);
+    if (i + kAhead < incidences.size()) {
+      const JsonValue later = incidences.element(i + kAhead);
+      if (later.kind() == JsonKind::Object) {
+        const std::optional<EntityId> later_id = hif_id(reference_of(later, ahead_slot));
+        if (later_id) seen.prefetch(*later_id);
+      }
+    }
+    const JsonValue id_value = reference_of(incidence, reference_slot);
     const std::optional<EntityId> id = hif_id(id_value);
     if (!id) return Failure::decode("invalid HIF ID");
     if (previous && *id == *previous) continue;
@@ -166,18 +179,17 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
   const std::size_t fixed_columns = table.size();
   add_attribute_columns(table, recipe.incidences);
   reserve_rows(table, incidences.size());
-  const HifAttributeNames names(recipe.incidences);
+  HifAttributeNames names(recipe.incidences);
 
   // The fixed columns come first, in the order of their columns.
-  constexpr std::array<std::string_view, 5> kMemberNames = {"node", "edge", "direction", "attrs",
-                                                            "weight"};
+  MemberSlots member_slots({"node", "edge", "direction", "attrs", "weight"});
   std::array<std::optional<JsonValue>, 5> members;
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::Object) {
       return Failure::decode("expected HIF incidence object");
     }
-    VK_TRY(match_members(incidence, kMemberNames, members));
+    VK_TRY(match_members(incidence, member_slots, members));
     if (!recipe.directed && members[2]) {
       return Failure::decode("undirected incidences cannot specify direction");
     }
@@ -241,40 +253,55 @@ class IdColumn {
 
 // The incidences seen so far, held as row numbers and compared through the
 // columns: a slot is one word whatever the IDs are, and no ID is copied.
-// Sized for every row at once, so it never rehashes.
+// The bits of a slot above those a row number needs hold high bits of the
+// row's hash, so that a probe compares the columns only where those agree:
+// an insertion of a new membership then reads the table alone. Sized for
+// every row at once, so it never rehashes.
 class MembershipSet {
  public:
   // `directions` is null when direction plays no part.
   MembershipSet(const LogicalComponent& nodes, const LogicalComponent& edges,
                 const StringValues* directions)
       : nodes_(nodes), edges_(edges), directions_(directions) {
+    const std::size_t rows = value_count(nodes.values);
     std::size_t slots = 8;
-    while (slots / 2 < value_count(nodes.values)) slots *= 2;
+    while (slots / 2 < rows) slots *= 2;
     slots_.assign(slots, kFree);
     mask_ = slots - 1;
+    // Rows are below 2^row_bits, and no slot of a row is all ones (kFree):
+    // the largest row, rows - 1, has a zero among its row bits.
+    std::size_t row_bits = 0;
+    while (row_bits < 64 && (rows >> row_bits) != 0) ++row_bits;
+    row_mask_ = row_bits == 64 ? kFree : (std::uint64_t{1} << row_bits) - 1;
   }
 
   // False when an earlier row has the same node, hyperedge and direction.
-  bool insert(std::size_t row) {
-    std::size_t slot = hash_row(row) & mask_;
+  bool insert(std::size_t row, std::uint64_t hash) {
+    const std::uint64_t tag = hash & ~row_mask_;
+    std::size_t slot = hash & mask_;
     for (; slots_[slot] != kFree; slot = (slot + 1) & mask_) {
-      if (same_membership(slots_[slot], row)) return false;
+      if ((slots_[slot] & ~row_mask_) == tag && same_membership(slots_[slot] & row_mask_, row)) {
+        return false;
+      }
     }
-    slots_[slot] = row;
+    slots_[slot] = tag | row;
     return true;
   }
 
- private:
-  static constexpr std::size_t kFree = std::numeric_limits<std::size_t>::max();
-
-  bool is_head(std::size_t row) const { return (*directions_)[row] == "head"; }
-
-  std::size_t hash_row(std::size_t row) const {
-    std::size_t hash = hash_entity_id(nodes_[row]) ^
-                       (hash_entity_id(edges_[row]) * std::size_t{0x9e3779b97f4a7c15ULL});
+  std::uint64_t hash_row(std::size_t row) const {
+    std::uint64_t hash = hash_entity_id(nodes_[row]) ^
+                         (hash_entity_id(edges_[row]) * std::uint64_t{0x9e3779b97f4a7c15ULL});
     if (directions_ != nullptr && is_head(row)) hash = ~hash;
     return hash;
   }
+
+  // Brings the slot where `hash` starts its probe into the cache.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+ private:
+  static constexpr std::uint64_t kFree = std::numeric_limits<std::uint64_t>::max();
+
+  bool is_head(std::size_t row) const { return (*directions_)[row] == "head"; }
 
   bool same_membership(std::size_t a, std::size_t b) const {
     return nodes_[a] == nodes_[b] && edges_[a] == edges_[b] &&
@@ -284,8 +311,9 @@ class MembershipSet {
   IdColumn nodes_;
   IdColumn edges_;
   const StringValues* directions_;
-  std::vector<std::size_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
+  std::uint64_t row_mask_ = 0;
 };
 
 Status check_hif_tables(const HifTables& tables, bool directed) {
@@ -327,8 +355,21 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
 
   MembershipSet memberships(*node_refs, *edge_refs, directions);
   const std::size_t rows = value_count(node_refs->values);
+  // The probes land anywhere in a table larger than the caches, so each
+  // row's slot is fetched a few rows ahead of its insertion.
+  constexpr std::size_t kAhead = 8;
+  std::array<std::uint64_t, kAhead> hashes{};
+  for (std::size_t row = 0; row < std::min(rows, kAhead); ++row) {
+    hashes[row] = memberships.hash_row(row);
+    memberships.prefetch(hashes[row]);
+  }
   for (std::size_t row = 0; row < rows; ++row) {
-    if (!memberships.insert(row)) return Failure::decode("duplicate hyperedge membership");
+    const std::uint64_t hash = hashes[row % kAhead];
+    if (row + kAhead < rows) {
+      hashes[row % kAhead] = memberships.hash_row(row + kAhead);
+      memberships.prefetch(hashes[row % kAhead]);
+    }
+    if (!memberships.insert(row, hash)) return Failure::decode("duplicate hyperedge membership");
   }
   return Status();
 }

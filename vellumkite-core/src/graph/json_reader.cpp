@@ -1,17 +1,21 @@
 #include "json_reader.hpp"
 
 #include <array>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "../decode/token_scan.hpp"
+#include "graph/json_structural_index.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
 
 namespace {
+
+// The steps of the common path, which compilers would otherwise keep out of
+// line for their size: a call per token costs more than the token.
+#define VK_HOT __attribute__((always_inline)) inline
 
 constexpr std::string_view kEofInList = "EOF while parsing a list";
 constexpr std::string_view kEofInObject = "EOF while parsing an object";
@@ -41,16 +45,6 @@ int hex_value(int c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Bytes a string copies as they are: printable ASCII but the quote and the
-// backslash. Everything else takes the slow path (end, escape, control
-// character or the lead byte of a UTF-8 sequence).
-constexpr std::array<bool, 256> make_plain_table() {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  return plain;
-}
-constexpr std::array<bool, 256> kPlainStringByte = make_plain_table();
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -87,26 +81,28 @@ class JsonReader {
  private:
   struct OpenContainer {
     bool object;
-    std::size_t mark;
+    JsonTreeBuilder::Mark mark;
   };
 
   // The artifact offset of the next unread byte.
   std::uint64_t position() const { return view_offset_ + static_cast<std::uint64_t>(p_ - view_); }
 
-  Failure fault(std::string_view description, std::uint64_t column) const {
+  static Failure fault(std::string_view description, std::uint64_t line, std::uint64_t column) {
     std::string message(description);
-    message.append(" at line ").append(std::to_string(line_));
+    message.append(" at line ").append(std::to_string(line));
     message.append(" column ").append(std::to_string(column));
     return Failure::decode(std::move(message));
   }
-  // The unread byte at p_ is at fault.
+  // The unread byte at p_ is at fault, and counts as read: a line feed there
+  // has begun the next line, of which no byte is read yet.
   Failure fault_at_byte(std::string_view description) const {
-    return fault(description, position() - line_start_ + 1);
+    if (*p_ == '\n') return fault(description, line_ + 1, 0);
+    return fault(description, line_, position() - line_start_ + 1);
   }
   // The fault was found after the last byte read: the artifact ended, or the
   // byte just read completed something invalid.
   Failure fault_after_byte(std::string_view description) const {
-    return fault(description, position() - line_start_);
+    return fault(description, line_, position() - line_start_);
   }
 
   // Moves past the buffered bytes and fetches more; afterwards p_ == end_
@@ -118,6 +114,7 @@ class JsonReader {
     VK_ASSIGN_OR_RETURN(const std::string_view bytes, stream_.peek());
     view_ = p_ = reinterpret_cast<const unsigned char*>(bytes.data());
     end_ = p_ + bytes.size();
+    index_.build(bytes);
     return Status();
   }
 
@@ -129,26 +126,30 @@ class JsonReader {
     return Status();
   }
 
-  // Inline for the common case of no whitespace at all.
-  Status skip_whitespace() {
+  // Inline for the common cases of no whitespace at all and of one space
+  // (after a colon or a comma).
+  VK_HOT Status skip_whitespace() {
     if (p_ != end_ && *p_ > ' ') return Status();
+    if (end_ - p_ >= 2 && p_[0] == ' ' && p_[1] > ' ') {
+      ++p_;
+      return Status();
+    }
     return skip_whitespace_run();
   }
 
+  // Blanks are skipped by the index; line feeds stop it to be counted.
   Status skip_whitespace_run() {
     for (;;) {
-      for (; p_ != end_; ++p_) {
-        const unsigned char c = *p_;
-        if (c > ' ') return Status();
-        if (c == '\n') {
-          ++line_;
-          line_start_ = position() + 1;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-          return Status();
-        }
+      p_ = view_ + index_.next_token_byte(static_cast<std::size_t>(p_ - view_));
+      if (p_ == end_) {
+        VK_TRY(refill());
+        if (p_ == end_) return Status();
+        continue;
       }
-      VK_TRY(refill());
-      if (p_ == end_) return Status();
+      if (*p_ != '\n') return Status();
+      ++p_;
+      ++line_;
+      line_start_ = position();
     }
   }
 
@@ -208,7 +209,7 @@ class JsonReader {
   }
 
   // A member's key and its colon, at the first byte of the key.
-  Status read_key() {
+  VK_HOT Status read_key() {
     VK_TRY(skip_whitespace());
     if (p_ == end_) return fault_after_byte(kEofInObject);
     if (*p_ != '"') return fault_at_byte("key must be a string");
@@ -221,7 +222,7 @@ class JsonReader {
     return Status();
   }
 
-  Status read_scalar(unsigned char c) {
+  VK_HOT Status read_scalar(unsigned char c) {
     switch (c) {
       case '"': ++p_; return read_string(false);
       case 't':
@@ -294,7 +295,7 @@ class JsonReader {
   // having read nothing, for every other number: a leading zero before a
   // digit, a fraction, an exponent, 19 digits or more, -0, a fault, or a
   // token that reaches the buffer's end.
-  bool read_short_integer() {
+  VK_HOT bool read_short_integer() {
     const unsigned char* q = p_;
     const bool negative = *q == '-';
     if (negative) ++q;
@@ -382,35 +383,15 @@ class JsonReader {
   }
 
   // Moves p_ to the first byte that is no plain string byte, or to end_.
-  // Eight bytes at a time where eight remain: each byte's top bit flags a
-  // quote, a backslash, a control character or a non-ASCII byte. A borrow
-  // can only flag bytes above a true match, so the lowest flag is exact
-  // (the lowest address, on the little-endian targets we build for).
-  void skip_plain_string_bytes() {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    while (end_ - p_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p_, sizeof word);
-      const std::uint64_t quote = word ^ (kOnes * '"');
-      const std::uint64_t backslash = word ^ (kOnes * '\\');
-      const std::uint64_t stops = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                  ((word - kOnes * 0x20) & ~word) | word;
-      const std::uint64_t flags = stops & kHighBits;
-      if (flags != 0) {
-        p_ += __builtin_ctzll(flags) / 8;
-        return;
-      }
-      p_ += 8;
-    }
-    while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
+  VK_HOT void skip_plain_string_bytes() {
+    p_ = view_ + index_.next_string_stop(static_cast<std::size_t>(p_ - view_));
   }
 
   // Just past the opening quote: decodes the string, up to and past the
   // closing quote, and adds it to the tree as a value or as a member's key.
   // Most strings are plain and end within the buffer; they go to the tree
   // straight from it.
-  Status read_string(bool key) {
+  VK_HOT Status read_string(bool key) {
     const unsigned char* const start = p_;
     skip_plain_string_bytes();
     const std::size_t plain = static_cast<std::size_t>(p_ - start);
@@ -564,10 +545,13 @@ class JsonReader {
   std::uint64_t view_offset_ = 0;  // artifact offset of view_
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;  // artifact offset of the current line's first byte
+  JsonStructuralIndex index_;     // of the peeked bytes
   JsonTreeBuilder builder_;
   std::string number_;  // the bytes of a number read byte by byte
   std::string text_;    // a string that needs decoding or spans refills
 };
+
+#undef VK_HOT
 
 }  // namespace
 

@@ -10,9 +10,11 @@ namespace vellumkite {
 
 namespace {
 
-// Objects up to this many members are sorted in place by insertion; larger
-// ones through an index.
+// Objects up to this many members are sorted in place by insertion, and
+// searched by a scan; larger ones are sorted through an index and searched
+// by halving.
 constexpr std::size_t kInsertionSortLimit = 16;
+constexpr std::size_t kScanLimit = 8;
 
 // Blocks start small, for the many small documents, and double up to a
 // size past which the doubling stops paying.
@@ -21,22 +23,29 @@ constexpr std::size_t kLargestNodeBlock = std::size_t{16} << 20;
 constexpr std::size_t kFirstByteBlock = 4096;
 constexpr std::size_t kLargestByteBlock = std::size_t{16} << 20;
 
-// Keys are short, so a byte loop beats a call of memcmp.
-bool same_bytes(const char* a, const char* b, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+static_assert(sizeof(JsonKey) == sizeof(JsonNode), "key lists live in the node blocks");
+
+bool same_key(const JsonKey& a, const JsonKey& b) {
+  return a.size == b.size && (a.text == b.text || same_short_bytes(a.text, b.text, a.size));
 }
 
-// Copies `size` bytes into the last block, first opening a new one when the
-// last has no room, and returns where they went. A block is never
-// reallocated, so what it holds never moves; what is left of a full block
-// stays unused. Sizes stay multiples of the node size in the node blocks,
-// so every node there is aligned.
-unsigned char* store_in_blocks(std::vector<JsonArenaBlock>& blocks, const void* first,
-                               std::size_t size, std::size_t first_block,
-                               std::size_t largest_block) {
+// Bytes compare as unsigned, as std::string_view does in lookups.
+bool key_less(const JsonKey& a, const JsonKey& b) {
+  const unsigned char* const x = reinterpret_cast<const unsigned char*>(a.text);
+  const unsigned char* const y = reinterpret_cast<const unsigned char*>(b.text);
+  const std::size_t common = std::min(a.size, b.size);
+  for (std::size_t i = 0; i < common; ++i) {
+    if (x[i] != y[i]) return x[i] < y[i];
+  }
+  return a.size < b.size;
+}
+
+// Room for `size` bytes in the last block, first opening a new one when the
+// last has no room. A block is never reallocated, so what it holds never
+// moves; what is left of a full block stays unused. Sizes stay multiples of
+// the node size in the node blocks, so every node there is aligned.
+unsigned char* place_in_blocks(std::vector<JsonArenaBlock>& blocks, std::size_t size,
+                               std::size_t first_block, std::size_t largest_block) {
   if (blocks.empty() || blocks.back().capacity - blocks.back().used < size) {
     const std::size_t standard =
         blocks.empty() ? first_block : std::min(2 * blocks.back().capacity, largest_block);
@@ -48,7 +57,6 @@ unsigned char* store_in_blocks(std::vector<JsonArenaBlock>& blocks, const void* 
   }
   JsonArenaBlock& block = blocks.back();
   unsigned char* const target = block.bytes.get() + block.used;
-  std::memcpy(target, first, size);
   block.used += size;
   return target;
 }
@@ -57,13 +65,24 @@ unsigned char* store_in_blocks(std::vector<JsonArenaBlock>& blocks, const void* 
 
 std::optional<JsonValue> JsonValue::member(std::string_view key) const {
   if (kind() != JsonKind::Object) return std::nullopt;
-  const JsonNode* const members = node_->children;
+  const std::size_t count = node_->size();
+  if (count == 0) return std::nullopt;
+  const JsonKey* const keys = node_->children[0].keys;
+  const JsonNode* const values = node_->children + 1;
+  if (count <= kScanLimit) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (keys[i].size == key.size() && same_short_bytes(keys[i].text, key.data(), key.size())) {
+        return JsonValue(&values[i]);
+      }
+    }
+    return std::nullopt;
+  }
   std::size_t low = 0;
-  std::size_t high = node_->size();
+  std::size_t high = count;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    const int order = text_of(members[2 * middle]).compare(key);
-    if (order == 0) return JsonValue(&members[2 * middle + 1]);
+    const int order = std::string_view(keys[middle].text, keys[middle].size).compare(key);
+    if (order == 0) return JsonValue(&values[middle]);
     if (order < 0) {
       low = middle + 1;
     } else {
@@ -75,115 +94,133 @@ std::optional<JsonValue> JsonValue::member(std::string_view key) const {
 
 void JsonArenaBlock::Free::operator()(unsigned char* bytes) const { std::free(bytes); }
 
+JsonNode* JsonTreeBuilder::place_nodes(std::size_t count) {
+  return reinterpret_cast<JsonNode*>(place_in_blocks(tree_.node_blocks, count * sizeof(JsonNode),
+                                                     kFirstNodeBlock, kLargestNodeBlock));
+}
+
 const JsonNode* JsonTreeBuilder::store_nodes(const JsonNode* first, std::size_t count) {
   if (count == 0) return nullptr;
-  return reinterpret_cast<const JsonNode*>(store_in_blocks(
-      tree_.node_blocks, first, count * sizeof(JsonNode), kFirstNodeBlock, kLargestNodeBlock));
+  JsonNode* const target = place_nodes(count);
+  std::memcpy(target, first, count * sizeof(JsonNode));
+  return target;
 }
 
 const char* JsonTreeBuilder::store_bytes(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
-  return reinterpret_cast<const char*>(store_in_blocks(
-      tree_.byte_blocks, bytes.data(), bytes.size(), kFirstByteBlock, kLargestByteBlock));
+  char* const target = reinterpret_cast<char*>(
+      place_in_blocks(tree_.byte_blocks, bytes.size(), kFirstByteBlock, kLargestByteBlock));
+  std::memcpy(target, bytes.data(), bytes.size());
+  return target;
 }
 
 void JsonTreeBuilder::add_string(std::string_view text) {
-  JsonNode node = make_node(JsonKind::String, 0, text.size());
+  JsonNode& node = add_node(JsonKind::String, 0, text.size());
   node.text = store_bytes(text);
-  pending_.push_back(node);
 }
 
-void JsonTreeBuilder::add_key(std::string_view text) {
+void JsonTreeBuilder::add_new_key(std::string_view text) {
   if (text.empty()) {
-    add_string(text);
+    pending_keys_.push_back(JsonKey{nullptr, 0});
     return;
   }
-  // Direct-mapped by length and the end bytes: the handful of keys a list's
-  // elements repeat rarely collide, and a collision only stores a copy.
-  const std::size_t slot = (text.size() * 31 + static_cast<unsigned char>(text.front()) +
-                            static_cast<unsigned char>(text.back()) * 7) %
-                           kRecentKeySlots;
-  StoredKey& recent = recent_keys_[slot];
-  if (recent.size != text.size() || !same_bytes(recent.text, text.data(), text.size())) {
-    recent.text = store_bytes(text);
-    recent.size = text.size();
-  }
-  JsonNode node = make_node(JsonKind::String, 0, text.size());
-  node.text = recent.text;
-  pending_.push_back(node);
+  JsonKey& recent = recent_keys_[recent_key_slot(text)];
+  recent.text = store_bytes(text);
+  recent.size = text.size();
+  pending_keys_.push_back(recent);
 }
 
-// Keys are short, so a byte loop beats a call of memcmp. Bytes compare as
-// unsigned, as std::string_view does in lookups.
-bool JsonTreeBuilder::key_less(const JsonNode& a, const JsonNode& b) {
-  const unsigned char* const x = reinterpret_cast<const unsigned char*>(a.text);
-  const unsigned char* const y = reinterpret_cast<const unsigned char*>(b.text);
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i];
-  }
-  return a.size() < b.size();
+void JsonTreeBuilder::close_array(Mark mark) {
+  const std::size_t count = pending_.size() - mark.values;
+  const JsonNode* const children = store_nodes(pending_.data() + mark.values, count);
+  pending_.resize(mark.values);
+  add_node(JsonKind::Array, 0, count).children = children;
 }
 
-void JsonTreeBuilder::close_array(std::size_t mark) {
-  const std::size_t count = pending_.size() - mark;
-  JsonNode array = make_node(JsonKind::Array, 0, count);
-  array.children = store_nodes(pending_.data() + mark, count);
-  pending_.resize(mark);
-  pending_.push_back(array);
-}
-
-void JsonTreeBuilder::close_object(std::size_t mark) {
-  // Member i is the key at 2 * i and its value after it. The sort is stable,
-  // so among equal keys the member written last stays last: it is kept.
-  JsonNode* const members = pending_.data() + mark;
-  const std::size_t count = (pending_.size() - mark) / 2;
-  const auto less = [&](std::size_t a, std::size_t b) {
-    return key_less(members[2 * a], members[2 * b]);
-  };
+std::size_t JsonTreeBuilder::sort_members(Mark mark) {
+  // Member i is keys[i] and values[i]. The sort is stable, so among equal
+  // keys the member written last stays last: it is kept.
+  JsonKey* const keys = pending_keys_.data() + mark.keys;
+  JsonNode* const values = pending_.data() + mark.values;
+  const std::size_t count = pending_keys_.size() - mark.keys;
   std::size_t unsorted = 1;
-  while (unsorted < count && less(unsorted - 1, unsorted)) ++unsorted;
+  while (unsorted < count && key_less(keys[unsorted - 1], keys[unsorted])) ++unsorted;
   // Keys in strictly increasing order, as many writers emit them, cannot repeat.
-  const bool may_repeat = unsorted < count;
-  if (may_repeat && count > kInsertionSortLimit) {
+  if (unsorted >= count) return count;
+  if (count > kInsertionSortLimit) {
     order_.resize(count);
     for (std::size_t i = 0; i < count; ++i) order_[i] = i;
     // Equal keys in member order: stable, but without the buffer that
     // std::stable_sort allocates on every call.
+    const auto less = [&](std::size_t a, std::size_t b) { return key_less(keys[a], keys[b]); };
     std::sort(order_.begin(), order_.end(),
               [&](std::size_t a, std::size_t b) { return less(a, b) || (!less(b, a) && a < b); });
-    sorted_.clear();
+    sorted_keys_.clear();
+    sorted_values_.clear();
     for (const std::size_t i : order_) {
-      sorted_.push_back(members[2 * i]);
-      sorted_.push_back(members[2 * i + 1]);
+      sorted_keys_.push_back(keys[i]);
+      sorted_values_.push_back(values[i]);
     }
-    std::copy(sorted_.begin(), sorted_.end(), members);
+    std::copy(sorted_keys_.begin(), sorted_keys_.end(), keys);
+    std::copy(sorted_values_.begin(), sorted_values_.end(), values);
   } else {
     for (; unsorted < count; ++unsorted) {
-      const JsonNode key = members[2 * unsorted];
-      const JsonNode value = members[2 * unsorted + 1];
+      const JsonKey key = keys[unsorted];
+      const JsonNode value = values[unsorted];
       std::size_t j = unsorted;
-      for (; j > 0 && key_less(key, members[2 * j - 2]); --j) {
-        members[2 * j] = members[2 * j - 2];
-        members[2 * j + 1] = members[2 * j - 1];
+      for (; j > 0 && key_less(key, keys[j - 1]); --j) {
+        keys[j] = keys[j - 1];
+        values[j] = values[j - 1];
       }
-      members[2 * j] = key;
-      members[2 * j + 1] = value;
+      keys[j] = key;
+      values[j] = value;
     }
   }
   // Drops each member whose successor has the same key. A dropped value's
   // own children stay in the arena, unreferenced.
-  std::size_t kept = may_repeat ? 0 : count;
-  for (std::size_t i = 0; i < count && may_repeat; ++i) {
-    if (i + 1 < count && !less(i, i + 1)) continue;
-    members[2 * kept] = members[2 * i];
-    members[2 * kept + 1] = members[2 * i + 1];
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 1 < count && !key_less(keys[i], keys[i + 1])) continue;
+    keys[kept] = keys[i];
+    values[kept] = values[i];
     ++kept;
   }
-  JsonNode object = make_node(JsonKind::Object, 0, kept);
-  object.children = store_nodes(members, 2 * kept);
-  pending_.resize(mark);
-  pending_.push_back(object);
+  return kept;
+}
+
+const JsonKey* JsonTreeBuilder::stored_key_list(const JsonKey* keys, std::size_t count) {
+  // Direct-mapped by the count and the end keys' lengths: the objects of a
+  // list, and the objects nested in them, each come back to their slot.
+  const std::size_t slot =
+      (count * 7 + keys[0].size * 3 + keys[count - 1].size) % kRecentKeyListSlots;
+  StoredKeyList& recent = recent_key_lists_[slot];
+  bool same = recent.count == count;
+  for (std::size_t i = 0; same && i < count; ++i) same = same_key(recent.keys[i], keys[i]);
+  if (!same) {
+    JsonKey* const stored = reinterpret_cast<JsonKey*>(place_nodes(count));
+    std::copy(keys, keys + count, stored);
+    recent.keys = stored;
+    recent.count = count;
+  }
+  return recent.keys;
+}
+
+void JsonTreeBuilder::close_object(Mark mark) {
+  const std::size_t kept = sort_members(mark);
+  const JsonNode* children = nullptr;
+  if (kept != 0) {
+    const JsonKey* const keys = stored_key_list(pending_keys_.data() + mark.keys, kept);
+    JsonNode* const nodes = place_nodes(kept + 1);
+    nodes[0].keys = keys;
+    nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::Null);
+    // Objects are small: a loop beats a call of memcpy.
+    const JsonNode* const values = pending_.data() + mark.values;
+    for (std::size_t i = 0; i < kept; ++i) nodes[1 + i] = values[i];
+    children = nodes;
+  }
+  pending_.resize(mark.values);
+  pending_keys_.resize(mark.keys);
+  add_node(JsonKind::Object, 0, kept).children = children;
 }
 
 JsonDocument JsonTreeBuilder::finish() {

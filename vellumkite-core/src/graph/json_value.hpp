@@ -1,7 +1,8 @@
 // The value tree of one JSON document. Every value is a 16-byte node in the
 // document's arena, string bytes sit in large shared blocks, and each object
-// keeps its members sorted by key, so that lookup is a binary search. Parsing
-// lives in json_reader.
+// keeps its members sorted by key, so that lookup is a binary search. The
+// keys of an object are a list of their own, which the objects of a list
+// that repeat the same keys share. Parsing lives in json_reader.
 #pragma once
 
 #include <array>
@@ -29,6 +30,20 @@ enum class JsonKind : std::uint8_t {
   Object,
 };
 
+// A member's key: its bytes, shared by every object that has it.
+struct JsonKey {
+  const char* text;
+  std::uint64_t size;
+};
+
+// Keys are short, so a byte loop beats a call of memcmp.
+inline bool same_short_bytes(const char* a, const char* b, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // One value. A document of a million incidences holds several million of
 // these, so a node is 16 bytes whatever its kind, and nodes never move once
 // placed: a container points straight at its children.
@@ -36,7 +51,8 @@ struct JsonNode {
   union {
     std::uint64_t bits;        // Bool: 0 or 1; numbers: the value's bits
     const char* text;          // String: its bytes
-    const JsonNode* children;  // Array: its elements; Object: key, value, key...
+    const JsonNode* children;  // Array: its elements; Object: a key node, then the values
+    const JsonKey* keys;       // the key node of an object: its keys, in member order
   };
   // The kind in the low byte; above it the byte length of a string or the
   // number of elements or members.
@@ -115,12 +131,20 @@ class JsonValue {
   /// byte by byte, each key once.
   std::string_view member_key(std::size_t i) const {
     assert(kind() == JsonKind::Object && i < size());
-    return text_of(node_->children[2 * i]);
+    const JsonKey& key = node_->children[0].keys[i];
+    return std::string_view(key.text, key.size);
   }
   /// Value of member i of an object, i < size().
   JsonValue member_value(std::size_t i) const {
     assert(kind() == JsonKind::Object && i < size());
-    return JsonValue(&node_->children[2 * i + 1]);
+    return JsonValue(&node_->children[1 + i]);
+  }
+  /// Of a nonempty object, a token of its list of keys: objects with the
+  /// same token have the same keys, so what a caller worked out from one's
+  /// keys holds for the other's. Objects of the same keys may still have
+  /// different tokens. Null for any other value.
+  const void* key_list() const {
+    return kind() == JsonKind::Object && node_->size() != 0 ? node_->children[0].keys : nullptr;
   }
 
   /// Strict lookup: the member named `key`, or nothing when this value is not
@@ -163,63 +187,108 @@ class JsonDocument {
 /// closed once its last child has been added. Syntax is the caller's job.
 class JsonTreeBuilder {
  public:
-  void add_null() { pending_.push_back(make_node(JsonKind::Null, 0, 0)); }
-  void add_bool(bool value) { pending_.push_back(make_node(JsonKind::Bool, value, 0)); }
+  void add_null() { add_node(JsonKind::Null, 0, 0); }
+  void add_bool(bool value) { add_node(JsonKind::Bool, value, 0); }
   void add_non_negative_integer(std::uint64_t value) {
-    pending_.push_back(make_node(JsonKind::NonNegativeInteger, value, 0));
+    add_node(JsonKind::NonNegativeInteger, value, 0);
   }
   void add_negative_integer(std::int64_t value) {
-    pending_.push_back(make_node(JsonKind::NegativeInteger, static_cast<std::uint64_t>(value), 0));
+    add_node(JsonKind::NegativeInteger, static_cast<std::uint64_t>(value), 0);
   }
   void add_float(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    pending_.push_back(make_node(JsonKind::Float, bits, 0));
+    add_node(JsonKind::Float, bits, 0);
   }
-  /// Strings and keys alike; the bytes are copied into the tree.
+  /// A string value; the bytes are copied into the tree.
   void add_string(std::string_view text);
-  /// A member's key, as add_string. A document repeats a few keys in every
-  /// element of its lists, so a key met recently shares the bytes already
-  /// stored for it instead of storing them again.
-  void add_key(std::string_view text);
+  /// A member's key, before its value. A document repeats a few keys in
+  /// every element of its lists, so a key met recently shares the bytes
+  /// already stored for it instead of storing them again.
+  void add_key(std::string_view text) {
+    if (!text.empty()) {
+      const JsonKey& recent = recent_keys_[recent_key_slot(text)];
+      if (recent.size == text.size() && same_short_bytes(recent.text, text.data(), text.size())) {
+        pending_keys_.push_back(recent);
+        return;
+      }
+    }
+    add_new_key(text);
+  }
 
+  /// Where a container's children begin.
+  struct Mark {
+    std::size_t values;
+    std::size_t keys;
+  };
   /// Opens a container; pass the mark to its close.
-  std::size_t mark() const { return pending_.size(); }
-  void close_array(std::size_t mark);
-  /// The children since the mark are key, value, key, value...; of a key
-  /// given more than once, the last member is kept.
-  void close_object(std::size_t mark);
+  Mark mark() const { return {pending_.size(), pending_keys_.size()}; }
+  void close_array(Mark mark);
+  /// The values since the mark, each after its key; of a key given more
+  /// than once, the last member is kept.
+  void close_object(Mark mark);
 
   /// The document whose root is the one value added at the top level.
   JsonDocument finish();
 
  private:
-  static JsonNode make_node(JsonKind kind, std::uint64_t bits, std::uint64_t size) {
-    JsonNode node;
+  // Written field by field in place: a node built aside and copied in as
+  // a whole stalls on its two halves.
+  JsonNode& add_node(JsonKind kind, std::uint64_t bits, std::uint64_t size) {
+    JsonNode& node = pending_.emplace_back();
     node.bits = bits;
     node.kind_and_size = static_cast<std::uint64_t>(kind) | size << 8;
     return node;
   }
-  // Copies into the blocks, where the copy will never move.
+  // Direct-mapped by length and the first two and the last byte: the
+  // handful of keys a list's elements repeat rarely collide, and a collision
+  // only stores a copy (and gives the objects' key lists other tokens).
+  static std::size_t recent_key_slot(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+      return std::uint32_t{static_cast<unsigned char>(text[i])};
+    };
+    const std::uint32_t mixed =
+        (static_cast<std::uint32_t>(text.size()) ^ byte(0) << 8 ^
+         byte(text.size() > 1 ? 1 : 0) << 16 ^ byte(text.size() - 1) << 24) *
+        0x9E3779B1u;
+    return mixed >> 26;
+  }
+  // add_key for a key that is not the one remembered in its slot.
+  void add_new_key(std::string_view text);
+  // Room for `count` nodes in the blocks, where they will never move.
+  JsonNode* place_nodes(std::size_t count);
+  // Copies into the blocks.
   const JsonNode* store_nodes(const JsonNode* first, std::size_t count);
   const char* store_bytes(std::string_view bytes);
-  static bool key_less(const JsonNode& a, const JsonNode& b);
+  // The stored list of these keys, shared with an earlier object of the
+  // same keys where one is remembered.
+  const JsonKey* stored_key_list(const JsonKey* keys, std::size_t count);
+  // Puts the members since the mark in key order and drops each that a
+  // later one of the same key overrides; returns how many are left.
+  std::size_t sort_members(Mark mark);
 
-  // A recently stored key, for add_key; empty slots have no text.
-  struct StoredKey {
-    const char* text = nullptr;
-    std::size_t size = 0;
+  static constexpr std::size_t kRecentKeySlots = 64;  // recent_key_slot() gives 6 bits
+  static constexpr std::size_t kRecentKeyListSlots = 16;
+  // A recently stored list of keys, for stored_key_list; empty slots have
+  // no keys.
+  struct StoredKeyList {
+    const JsonKey* keys = nullptr;
+    std::size_t count = 0;
   };
-  static constexpr std::size_t kRecentKeySlots = 64;
 
   JsonTree tree_;
-  std::array<StoredKey, kRecentKeySlots> recent_keys_{};
-  // Values whose container is still open; a closing container moves its
-  // children into a block, all together.
+  // Recently stored keys, for add_key; empty slots have no text.
+  std::array<JsonKey, kRecentKeySlots> recent_keys_{};
+  std::array<StoredKeyList, kRecentKeyListSlots> recent_key_lists_{};
+  // Values whose container is still open, and the keys of the open
+  // objects' members; a closing container moves its children into a
+  // block, all together.
   std::vector<JsonNode> pending_;
+  std::vector<JsonKey> pending_keys_;
   // Scratch for sorting large objects.
   std::vector<std::size_t> order_;
-  std::vector<JsonNode> sorted_;
+  std::vector<JsonNode> sorted_values_;
+  std::vector<JsonKey> sorted_keys_;
 };
 
 }  // namespace vellumkite

@@ -114,8 +114,8 @@ std::string apply_to_fresh_columns(const std::string& row, const HifTableSpec& d
   TopologyTable columns;
   add_attribute_columns(columns, declaration);
   const JsonDocument document = parse(row);
-  const Status applied =
-      apply_hif_attrs(columns.data(), document.root(), declaration, HifAttributeNames(declaration));
+  HifAttributeNames names(declaration);
+  const Status applied = apply_hif_attrs(columns.data(), document.root(), declaration, names);
   if (!applied.ok()) return applied.failure().message;
   std::string out;
   for (const LogicalComponent& column : columns) {

@@ -231,9 +231,22 @@ TEST(JsonReader, ReportsEachFaultWithItsLineAndColumn) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {std::string("\"\0\"", 3),
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
-      // A line feed at fault still belongs to its line.
-      {"[\"a\nb\"]",
-       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      // A line feed at fault counts as read, so it has begun the next line;
+      // a tab or a carriage return is a byte of its own line.
+      {"{\"a\":\"x\n\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"{\"a\":\"x\t\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {"{\"a\":\"x\r\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {"[1,\n\"a\nb\"]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
+      {"[\"\\\n\"]", "invalid escape at line 2 column 0"},
+      {"[\"\\u12\n\"]", "invalid escape at line 2 column 0"},
+      {"[\"\\uD800\n\"]", "unexpected end of hex escape at line 2 column 0"},
+      {"[\"\xC3\n\"]", "invalid unicode code point at line 2 column 0"},
+      {"[tr\nue]", "expected ident at line 2 column 0"},
+      {"[1.\n5]", "invalid number at line 2 column 0"},
       {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
       {"\"\x80\"", "invalid unicode code point at line 1 column 2"},
       {"\"\xC0\xAF\"", "invalid unicode code point at line 1 column 2"},
@@ -255,7 +268,7 @@ TEST(JsonReader, ReportsEachFaultWithItsLineAndColumn) {
       // carriage return is an ordinary byte of its line.
       {"[\"\xC3\xA9\", x]", "expected value at line 1 column 8"},
       {"[1,\r\n2,]", "trailing comma at line 2 column 3"},
-      {"{\n  \"a\": tru\n}", "expected ident at line 2 column 11"},
+      {"{\n  \"a\": tru\n}", "expected ident at line 3 column 0"},
   };
   for (const FaultCase& c : cases) {
     for (const testing::StreamShape shape : stream_shapes()) {
@@ -336,18 +349,22 @@ TEST(JsonReader, KeepsValuesThatOutgrowABlock) {
   EXPECT_EQ(total, kElements);
 }
 
-// Keys repeat in every element of a list and share their stored bytes; two
-// keys that the reader files in the same place ("ai" and "hh"), a key
-// spelt with an escape, and the empty key must each keep their own text.
+// Keys repeat in every element of a list and share their stored bytes, and
+// objects of the same keys share one list of them; two keys that the reader
+// files in the same place ("ai" and "kb"), lists that it files in the same
+// place (as many keys, ends of the same lengths), a key spelt with an
+// escape, and the empty key must each keep their own text.
 TEST(JsonReader, KeepsEveryKeyOfElementsThatRepeatThem) {
   expect_documents({
-      {R"([{"ai":1,"hh":2},{"hh":3,"ai":4},{"ai":5}])", "[{ai:u1,hh:u2},{ai:u4,hh:u3},{ai:u5}]"},
+      {R"([{"ai":1,"kb":2},{"kb":3,"ai":4},{"ai":5}])", "[{ai:u1,kb:u2},{ai:u4,kb:u3},{ai:u5}]"},
       {R"([{"a\u0062":1},{"ab":2,"":3},{"":4,"ba":5}])", "[{ab:u1},{:u3,ab:u2},{:u4,ba:u5}]"},
+      {R"([{"ab":1,"cd":2},{"ab":3,"ce":4},{"ab":5,"cd":6},{"xy":{"ab":7,"cd":8}}])",
+       "[{ab:u1,cd:u2},{ab:u3,ce:u4},{ab:u5,cd:u6},{xy:{ab:u7,cd:u8}}]"},
   });
-  Result<JsonDocument> document = read_json_document(stream_of(R"([{"hh":1},{"ai":2}])"));
+  Result<JsonDocument> document = read_json_document(stream_of(R"([{"kb":1},{"ai":2}])"));
   ASSERT_TRUE(document.ok()) << document.failure().message;
   EXPECT_EQ(describe(document->root().element(1).member_or_null("ai")), "u2");
-  EXPECT_TRUE(document->root().element(1).member_or_null("hh").is_null());
+  EXPECT_TRUE(document->root().element(1).member_or_null("kb").is_null());
 }
 
 TEST(JsonValue, KeepsTheLaterMemberOfARepeatedKey) {
