@@ -19,4 +19,10 @@ IoError IoError::from_errno(int code) {
   return error;
 }
 
+IoError IoError::from_text(std::string text) {
+  IoError error;
+  error.text = std::move(text);
+  return error;
+}
+
 }  // namespace vellumkite

@@ -30,6 +30,8 @@ struct IoError {
 
   // Builds the error from an errno value, with the system's own description.
   static IoError from_errno(int code);
+  // An error the stream finds itself, with no errno: its kind is Other.
+  static IoError from_text(std::string text);
 };
 
 struct Failure {
