@@ -1,6 +1,6 @@
 #include "components/component_from_r.hpp"
 
-#include "decode/option_readers.hpp"
+#include "frame/option_readers.hpp"
 
 namespace vellumkite::r {
 

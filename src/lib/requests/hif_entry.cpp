@@ -1,7 +1,7 @@
 // The request entry of "hif": one JSON document read against a HifRecipe.
-#include "decode/decoder_entries.hpp"
-#include "decode/option_readers.hpp"
+#include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/hif_decoder.hpp"
 

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "components/component_to_r.hpp"
-#include "decode/decoder_entries.hpp"
 #include "frame/argument_conversions.hpp"
 #include "frame/call_frame.hpp"
 #include "frame/envelope.hpp"
 #include "r_edge/interrupts.hpp"
 #include "r_edge/r_builders.hpp"
 #include "registration/routines.hpp"
+#include "requests/decoder_entries.hpp"
 #include "vellumkite/canonical_encoding.hpp"
 
 namespace vellumkite::r {

@@ -1,8 +1,8 @@
 // The request entry of "graph-tables": a node table and an edge table, each
 // read as delimited text with its own recipe, then checked as one graph.
-#include "decode/decoder_entries.hpp"
-#include "decode/option_readers.hpp"
+#include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 #include "vellumkite/graph_tables_decoder.hpp"

@@ -1,8 +1,8 @@
 // The request entries of the LIBSVM decoders: one artifact, or a training and
 // a test artifact read with one recipe.
-#include "decode/decoder_entries.hpp"
-#include "decode/option_readers.hpp"
+#include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/libsvm_decoder.hpp"
 

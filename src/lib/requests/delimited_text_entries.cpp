@@ -2,9 +2,9 @@
 // the recipe they share with each table of "graph-tables".
 #include <limits>
 
-#include "decode/decoder_entries.hpp"
-#include "decode/option_readers.hpp"
+#include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 

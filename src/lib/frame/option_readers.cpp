@@ -1,4 +1,4 @@
-#include "decode/option_readers.hpp"
+#include "frame/option_readers.hpp"
 
 #include <cmath>
 #include <cstring>
