@@ -114,7 +114,7 @@ Status FileDescriptor::check_unchanged() const {
   if (::fstat(fd_, &status) != 0) return Failure::io(IoError::from_errno(errno));
   const Snapshot now = snapshot_of(status);
   if (now.size != at_open_->size || now.modified != at_open_->modified) {
-    return Failure::io(IoError{IoErrorKind::Other, 0, "artifact changed while it was read"});
+    return Failure::io(IoError::from_text("artifact changed while it was read"));
   }
   return Status();
 }
