@@ -155,6 +155,7 @@ class LibsvmBuilder {
     features.rows = row_offsets_.size() - 1;
     features.columns = feature_count_;
     features.row_offsets = std::move(row_offsets_);
+    resize(stored_);
     features.column_indices = std::move(column_indices_);
     features.values = std::move(values_);
     labels_.valid.assign(features.rows, 1);
@@ -168,8 +169,10 @@ class LibsvmBuilder {
  private:
   Status add_label(std::string_view token);
 
-  // Sizes the stored sequences for `most` more values, which the record
-  // writes in place; resize() gives back what it did not use. Capacity
+  // Sizes the stored sequences so that `most` more values fit past the
+  // `stored_` ones; the record writes them in place. The size runs ahead in
+  // steps, not per record, so that each value is zeroed once rather than
+  // once per record whose bound covers it; finish() cuts it back. Capacity
   // grows fourfold, ahead of need: capacity not yet written costs no memory
   // pages, while each reallocation copies and touches every value stored
   // so far again, which doubling would do often enough to cost as much as
@@ -177,15 +180,15 @@ class LibsvmBuilder {
   void make_room(std::size_t most) {
     constexpr std::size_t kGrowth = 4;
     constexpr std::size_t kFirstCapacity = 4096;
-    const std::size_t stored = values_.size();
-    if (std::min(values_.capacity(), column_indices_.capacity()) - stored < most) {
-      const std::size_t capacity =
-          std::max({kGrowth * values_.capacity(), stored + most, kFirstCapacity});
+    constexpr std::size_t kSizeStep = 16384;
+    if (values_.size() - stored_ >= most) return;
+    const std::size_t size = stored_ + most + kSizeStep;
+    if (std::min(values_.capacity(), column_indices_.capacity()) < size) {
+      const std::size_t capacity = std::max({kGrowth * values_.capacity(), size, kFirstCapacity});
       values_.reserve(capacity);
       column_indices_.reserve(capacity);
     }
-    values_.resize(stored + most);
-    column_indices_.resize(stored + most);
+    resize(size);
   }
 
   void resize(std::size_t size) {
@@ -197,6 +200,8 @@ class LibsvmBuilder {
   IndexValues row_offsets_;
   IndexValues column_indices_;
   Float64Values values_;
+  // Values stored; the sequences above are sized past it.
+  std::size_t stored_ = 0;
   LogicalComponent labels_;
 };
 
@@ -210,7 +215,7 @@ Status LibsvmBuilder::add_record(std::string_view text) {
   VK_TRY(add_label(std::string_view(p, label_end - p)));
   // A record of n bytes holds at most n / 4 features: each takes a blank
   // and three bytes ("1:1") at least, and the label one more.
-  const std::size_t first = values_.size();
+  const std::size_t first = stored_;
   make_room(text.size() / 4);
   std::uint64_t* const column_indices = column_indices_.data() + first;
   double* const values = values_.data() + first;
@@ -230,8 +235,8 @@ Status LibsvmBuilder::add_record(std::string_view text) {
     previous = feature.index;
     p = stop;
   }
-  resize(first + count);
-  row_offsets_.push_back(first + count);
+  stored_ = first + count;
+  row_offsets_.push_back(stored_);
   return Status();
 }
 
