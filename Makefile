@@ -145,7 +145,8 @@ check: setup
 # bench/r/read_vs_fread.R times vk_read_delim against vk_decode and fread in
 # one process, bench/r/read_vs_decode.R each vk_read_* against vk_decode in
 # fresh processes, bench/r/place_cost.R a failure's search for its place
-# against a successful read, bench/r/guess_columns.R a guess of the columns.
+# against a successful read, bench/r/guess_columns.R a guess of the columns,
+# bench/r/http_gzip.R vk_http_gzip against gzip -dc.
 VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
 BENCH_ARGS   ?=
 BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
@@ -179,6 +180,7 @@ bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_S
 	$(RSCRIPT) bench/r/read_vs_decode.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/place_cost.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/guess_columns.R 20
+	$(RSCRIPT) bench/r/http_gzip.R $(VK_BENCH_DIR) 5
 
 bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF)
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

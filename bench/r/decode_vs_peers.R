@@ -19,7 +19,7 @@
 #       with and without simplification
 #
 #   R_LIBS=.rlib Rscript bench/r/decode_vs_peers.R DATA_DIR [runs] \
-#     [--before=LIB] [--png=FILE] [--cpus=6,7] [--cases=hif,libsvm]
+#     [--before=LIB] [--png=FILE] [--save=FILE.rds] [--cpus=6,7] [--cases=hif,libsvm]
 #
 # Each run is one read in a fresh process, the readers alternating within
 # each round so that a change in the machine's load meets them all. A read
@@ -44,13 +44,14 @@
 # not made again.
 #
 # --png=FILE draws the time of every reader per case (bench/r/results.png is
-# the README's).
+# the README's; bench/r/draw_results.R), --save=FILE keeps the figures, from
+# which draw_results.R can draw the chart again.
 
 args <- commandArgs(trailingOnly = TRUE)
 flags <- grep("^--", args, value = TRUE)
 positional <- setdiff(args, flags)
 usage <- paste("usage: decode_vs_peers.R DATA_DIR [runs] [--before=LIB] [--png=FILE]",
-               "[--cpus=N,M] [--cases=NAME,...]")
+               "[--save=FILE.rds] [--cpus=N,M] [--cases=NAME,...]")
 if (length(positional) < 1) stop(usage)
 flag <- function(name) {
   given <- grep(paste0("^--", name, "="), flags, value = TRUE)
@@ -160,7 +161,7 @@ cases <- list(
     jsonlite_list = reader("read <- function() jsonlite::fromJSON(path, simplifyVector = FALSE)",
                            "jsonlite"))))
 if (!is.null(flag("cases"))) cases <- cases[strsplit(flag("cases"), ",")[[1]]]
-if (anyNA(names(cases))) stop("unknown case in --cases; known: ", paste(names(cases), collapse = ", "))
+if (anyNA(names(cases))) stop("unknown case in --cases")
 missing <- unique(Filter(function(f) !file.exists(file.path(data_dir, f)),
                          vapply(cases, `[[`, "", "file")))
 if (length(missing) > 0) stop("missing in ", data_dir, ": ", paste(missing, collapse = ", "))
@@ -291,9 +292,9 @@ for (name in names(cases)) {
   table <- results[[name]]
   cat(sprintf("\n%s: %s (%.1f MB), median of %d runs, one read per fresh process\n", name,
               case$file, file.size(file.path(data_dir, case$file)) / 1e6, runs))
+  peer <- if (case$peer == "vk_decode") "/peer" else paste0("/", case$peer)
   cat(sprintf("  %-15s %7s %15s %9s %10s %8s %8s %4s %6s %11s\n", "reader", "time s", "range",
-              if (case$peer == "vk_decode") "/peer" else paste0("/", case$peer), "/vk_decode", "peak MB", "added", "fgc", "gc s",
-              "R strings"))
+              peer, "/vk_decode", "peak MB", "added", "fgc", "gc s", "R strings"))
   for (i in seq_len(nrow(table))) {
     row <- table[i, ]
     cat(sprintf("  %-15s %7.3f %15s %9s %10s %8.0f %8.0f %4s %6s %11s\n", row$reader, row$time,
@@ -309,31 +310,12 @@ machine <- sprintf("%s, %d cores; %s; %s UTC", cpu, parallel::detectCores(),
                    R.version.string, format(Sys.time(), "%Y-%m-%d %H:%M", tz = "UTC"))
 cat("\n", machine, "\n", sep = "")
 
+files <- vapply(cases, `[[`, "", "file")
+if (!is.null(flag("save"))) {
+  saveRDS(list(results = results, files = files, machine = machine), flag("save"))
+}
 if (!is.null(png_file)) {
-  ours <- c(vk_decode = "#1b6ca8", vk_before = "#8fb8de", vk_read_delim = "#4a9fd8",
-            vk_read_libsvm = "#4a9fd8", vk_read_hif = "#4a9fd8")
-  peers <- c(fread = "#d95f02", vroom = "#7570b3", readr = "#66a61e", sklearn = "#e7298a",
-             jsonlite = "#a6761d", jsonlite_list = "#e6ab02")
-  colours <- c(ours, peers)
-  columns <- min(4L, length(results))
-  png(png_file, width = 360 * columns, height = 330 * ceiling(length(results) / columns),
-      res = 100)
-  par(mfrow = c(ceiling(length(results) / columns), columns), mar = c(4, 8.5, 3, 1),
-      oma = c(2, 0, 2, 0))
-  for (name in names(results)) {
-    table <- results[[name]]
-    at <- barplot(rev(table$time), horiz = TRUE, names.arg = rev(table$reader), las = 1,
-                  col = colours[rev(table$reader)], border = NA, cex.names = 0.85,
-                  xlim = c(0, max(table$slowest) * 1.35), xlab = "seconds (median, range)",
-                  main = sprintf("%s\n%s", name, cases[[name]]$file), cex.main = 0.95)
-    arrows(rev(table$fastest), at, rev(table$slowest), at, angle = 90, code = 3,
-           length = 0.03, col = "grey30")
-    text(rev(table$slowest), at, sprintf("%.2f s, %.0f MB", rev(table$time), rev(table$peak_mb)),
-         pos = 4, cex = 0.75)
-  }
-  mtext("One read per fresh process, a gc() inside each timing; label: median time, median peak memory",
-        side = 3, outer = TRUE, line = 0.5, cex = 0.85)
-  mtext(machine, side = 1, outer = TRUE, line = 0.5, cex = 0.75)
-  invisible(dev.off())
+  source(file.path(script_dir, "draw_results.R"))
+  draw_results(results, files, machine, png_file)
   cat("wrote", png_file, "\n")
 }
