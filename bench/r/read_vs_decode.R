@@ -2,9 +2,9 @@
 # called as users call it: vk_read_delim() with its defaults (missing values
 # "NA" and "", int64 as doubles) on csv_main.csv, with int64 = "character" on
 # csv_main.csv.gz, and vk_read_libsvm() on libsvm.svm (written by the data
-# generator on first use). Every read runs in a fresh R process, pinned to one core, the readers
-# alternating within each round; a read is timed with a gc() right after it,
-# so that what it leaves for the collector is counted. Reports the medians
+# generator on first use). Every read runs in a fresh R process, pinned to
+# one core, the readers alternating within each round; a read is timed with a
+# gc() right after it, so that what it leaves for the collector is counted. Reports the medians
 # of the rounds (five by default): time, full collections, and the peak of
 # resident memory above what the process held before the call.
 #
