@@ -137,17 +137,23 @@ check: setup
 
 # Benchmarks, kept apart from `make test`: `make bench` runs the core's
 # (Release build), `make bench-r` compares vk_decode with fread, vroom and
-# readr (and draws bench/r/results.png). Their data is written on first use
-# by bench/data/gen_bench_data.R into VK_BENCH_DIR (default build/bench-data). BENCH_ARGS goes to every
-# benchmark binary. bench/r/read_vs_fread.R times vk_read_delim against
-# vk_decode and fread, bench/r/read_vs_decode.R each vk_read_* against
-# vk_decode in fresh processes, bench/r/place_cost.R a failure's search for its place
-# against a successful read, bench/r/guess_columns.R a guess of the columns.
+# readr, the vk_read_* functions with vk_decode, vk_read_libsvm with
+# scikit-learn and vk_read_hif with jsonlite (and draws bench/r/results.png);
+# BENCH_CPUS=6,7 spreads its cases over those cores, pinned. Their data is
+# written on first use by bench/data/gen_bench_data.R into VK_BENCH_DIR
+# (default build/bench-data). BENCH_ARGS goes to every benchmark binary.
+# bench/r/read_vs_fread.R times vk_read_delim against vk_decode and fread in
+# one process, bench/r/read_vs_decode.R each vk_read_* against vk_decode in
+# fresh processes, bench/r/place_cost.R a failure's search for its place
+# against a successful read, bench/r/guess_columns.R a guess of the columns,
+# bench/r/http_gzip.R vk_http_gzip against gzip -dc.
 VK_BENCH_DIR ?= $(CURDIR)/build/bench-data
 BENCH_ARGS   ?=
 BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
 BENCH_SMALL  := $(VK_BENCH_DIR)/csv_small.csv
 BENCH_HIF    := $(VK_BENCH_DIR)/hif_main.json
+BENCH_SVM    := $(VK_BENCH_DIR)/libsvm.svm
+BENCH_CPUS   ?=
 # A second R library holding another build of the package (e.g. an older
 # commit's .rlib): bench-r then runs its vk_decode beside ours as vk_before.
 BEFORE_LIB   ?=
@@ -164,13 +170,17 @@ $(BENCH_SMALL):
 $(BENCH_HIF):
 	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=hif
 
-bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL)
+$(BENCH_SVM):
+	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=libsvm
+
+bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_SVM)
 	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5 $(if $(BEFORE_LIB),--before=$(BEFORE_LIB)) \
-	  --png=$(CURDIR)/bench/r/results.png
+	  $(if $(BENCH_CPUS),--cpus=$(BENCH_CPUS)) --png=$(CURDIR)/bench/r/results.png
 	$(RSCRIPT) bench/r/read_vs_fread.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/read_vs_decode.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/place_cost.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/guess_columns.R 20
+	$(RSCRIPT) bench/r/http_gzip.R $(VK_BENCH_DIR) 5
 
 bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF)
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -15,7 +15,8 @@ r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
 zlib1g-dev libbz2-dev libisal-dev libgtest-dev gzip bzip2 pbzip2 \
 r-cran-matrix r-cran-bit64 r-cran-igraph r-cran-future r-cran-future.apply r-cran-progressr"
 case "${1:-}" in
-  bench) packages="$packages libbenchmark-dev libsimdjson-dev r-cran-data.table r-cran-bit64 r-cran-vroom r-cran-readr" ;;
+  bench) packages="$packages libbenchmark-dev libsimdjson-dev r-cran-data.table r-cran-bit64 r-cran-vroom \
+    r-cran-readr r-cran-jsonlite python3-sklearn" ;;
   # R CMD check reads configure and cleanup with checkbashisms, and PDFs with qpdf.
   check) packages="$packages devscripts qpdf" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;

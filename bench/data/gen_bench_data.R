@@ -23,11 +23,15 @@
 #                             of 2 to 8 letters, some with a non-ASCII letter,
 #                             an escaped quote or an escaped backslash
 #
-#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif]
+#   libsvm.svm                2e5 samples of 30 to 70 increasing feature
+#                             indices below 1e5 each, a "%.4g" label and
+#                             "%.3g" values
+#
+#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif,libsvm]
 
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) < 1 || startsWith(args[[1]], "--")) {
-  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif]")
+  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif,libsvm]")
 }
 out_dir <- args[[1]]
 option <- function(name, default) {
@@ -178,6 +182,20 @@ write_hif_main <- function() {
   close(con)
 }
 
+# The bytes bench/r/read_vs_decode.R wrote before it left this to here.
+write_libsvm <- function() {
+  samples <- max(10L, as.integer(round(2e5 * scale)))
+  feature_count <- 100000L
+  set.seed(11)
+  lines <- vapply(seq_len(samples), function(i) {
+    indices <- sort(sample.int(feature_count, sample(30:70, 1)))
+    paste(sprintf("%.4g", rnorm(1, 0, 10)),
+          paste0(indices, ":", sprintf("%.3g", runif(length(indices))), collapse = " "))
+  }, "")
+  writeLines(lines, out("libsvm.svm"))
+}
+
 if ("csv" %in% only) write_csv_main()
 if ("small" %in% only) write_csv_small()
 if ("hif" %in% only) write_hif_main()
+if ("libsvm" %in% only) write_libsvm()

@@ -1,10 +1,10 @@
 # What the vk_read_* functions add to vk_decode() of the same recipe, each
 # called as users call it: vk_read_delim() with its defaults (missing values
 # "NA" and "", int64 as doubles) on csv_main.csv, with int64 = "character" on
-# csv_main.csv.gz, and vk_read_libsvm() on libsvm.svm (written here on first
-# use). Every read runs in a fresh R process, pinned to one core, the readers
-# alternating within each round; a read is timed with a gc() right after it,
-# so that what it leaves for the collector is counted. Reports the medians
+# csv_main.csv.gz, and vk_read_libsvm() on libsvm.svm (written by the data
+# generator on first use). Every read runs in a fresh R process, pinned to
+# one core, the readers alternating within each round; a read is timed with a
+# gc() right after it, so that what it leaves for the collector is counted. Reports the medians
 # of the rounds (five by default): time, full collections, and the peak of
 # resident memory above what the process held before the call.
 #
@@ -91,17 +91,12 @@ rounds <- if (length(positional) >= 2) as.integer(positional[[2]]) else 5L
 cpu <- sub("^--cpu=", "", grep("^--cpu=", args, value = TRUE))
 script <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
 
-# libsvm.svm: 2e5 samples, 30 to 70 increasing feature indices each, as the
-# core's LIBSVM benchmark draws them.
+# libsvm.svm is written by the benchmark data generator on first use.
 svm <- file.path(data_dir, "libsvm.svm")
+generator <- file.path(dirname(script), "..", "data", "gen_bench_data.R")
 if (!file.exists(svm)) {
-  set.seed(11)
-  lines <- vapply(seq_len(2e5), function(i) {
-    indices <- sort(sample.int(feature_count, sample(30:70, 1)))
-    paste(sprintf("%.4g", rnorm(1, 0, 10)),
-          paste0(indices, ":", sprintf("%.3g", runif(length(indices))), collapse = " "))
-  }, "")
-  writeLines(lines, svm)
+  system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(generator),
+                                                 shQuote(data_dir), "--only=libsvm"))
 }
 
 rscript <- file.path(R.home("bin"), "Rscript")

@@ -1,6 +1,8 @@
-// The one place the JSON arena talks to the system about memory.
+// The one place the core talks to the system about memory: the JSON arena's
+// blocks, and the buffers HTTP bodies are inflated into.
 #include "graph/large_block_memory.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -19,6 +21,15 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
 
+// Only whole huge pages inside the buffer are advised: the pages around them
+// may hold the allocator's or R's own data.
+void advise_huge_pages(void* bytes, std::size_t size) {
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t last = (start + size) / kHugePage * kHugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 unsigned char* allocate_large_block(std::size_t& capacity) {
   if (capacity < kHugePage) return static_cast<unsigned char*>(std::malloc(capacity));
   capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
@@ -27,6 +38,8 @@ unsigned char* allocate_large_block(std::size_t& capacity) {
   return static_cast<unsigned char*>(bytes);
 }
 #else
+void advise_huge_pages(void*, std::size_t) {}
+
 unsigned char* allocate_large_block(std::size_t& capacity) {
   return static_cast<unsigned char*>(std::malloc(capacity));
 }

@@ -10,4 +10,8 @@ namespace vellumkite {
 /// program ask; elsewhere it is plain malloc. Null when memory runs out.
 unsigned char* allocate_large_block(std::size_t& capacity);
 
+/// Asks for huge pages under the whole huge pages within bytes[0, size) that
+/// are still to be touched, where the system lets a program ask; advice only.
+void advise_huge_pages(void* bytes, std::size_t size);
+
 }  // namespace vellumkite

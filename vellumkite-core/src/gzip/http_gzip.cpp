@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graph/large_block_memory.hpp"
 #include "gzip/gzip_member_decoder.hpp"
 
 namespace vellumkite {
@@ -30,6 +31,9 @@ Failure malformed(const Failure& reader_failure) {
 }  // namespace
 
 InflatedBody::InflatedBody(std::uint8_t* first, std::size_t first_capacity) {
+  // A body of stored blocks is little more than a copy, and faulting a
+  // fresh buffer in 4 KiB pages cost twice the copy.
+  advise_huge_pages(first, first_capacity);
   pieces_.push_back(Piece{first, first_capacity, 0});
 }
 
