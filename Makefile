@@ -10,7 +10,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
 .PHONY: setup core core-test install install-user r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
-        format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean
+        format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean ci-full
 
 setup:
 	@sh scripts/setup.sh
@@ -108,6 +108,10 @@ test-libcxx: libcxx-setup
 	  || { echo "the package was not built with libc++"; exit 1; }
 	cd tests && NOT_CRAN=true R_LIBS=$(LIBCXX_DIR)/rlib Rscript --vanilla testthat.R
 
+# The core's tests cross-built for Windows and run under wine, and the R
+# layer compiled for Windows (scripts/windows.mk).
+include scripts/windows.mk
+
 demo: install
 	$(RSCRIPT) demo/demo.R
 
@@ -203,6 +207,11 @@ fuzz: fuzz-setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	sh vellumkite-core/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# CI's run, then the Windows cross build, which .ci/run leaves out for time.
+ci-full:
+	sh .ci/run
+	$(MAKE) test-windows
+
 clean:
-	rm -rf build $(RLIB)
+	rm -rf build $(RLIB) $(WINE_PREFIX)
 	sh cleanup

@@ -4,10 +4,11 @@
 # a no-op. `setup.sh bench` also installs what the benchmarks compare against,
 # `setup.sh check` what R CMD check needs beyond the build, `setup.sh fuzz`
 # the compiler and libFuzzer runtime of the fuzz targets, `setup.sh libcxx`
-# clang with LLVM's C++ library and GoogleTest's sources to build against it. Matrix, bit64,
-# igraph, future, future.apply and progressr are the package's suggested
-# packages: its R functions use them when they are there, and the tests and
-# the check need them.
+# clang with LLVM's C++ library and GoogleTest's sources to build against it,
+# `setup.sh windows` the mingw-w64 cross compiler with zlib for it, wine and
+# GoogleTest's sources. Matrix, bit64, igraph, future, future.apply and
+# progressr are the package's suggested packages: its R functions use them
+# when they are there, and the tests and the check need them.
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
@@ -21,6 +22,7 @@ case "${1:-}" in
   check) packages="$packages devscripts qpdf" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;
   libcxx) packages="$packages clang libc++-dev libc++abi-dev googletest" ;;
+  windows) packages="$packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest" ;;
 esac
 
 missing=""

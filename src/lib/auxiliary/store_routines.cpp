@@ -1,9 +1,6 @@
 // Small services for the R side's local store: number parsing by the
 // decoders' own grammar, and what a store path currently is.
-#include <sys/stat.h>
-
-#include <cerrno>
-
+#include "auxiliary/store_file_status.hpp"
 #include "frame/argument_conversions.hpp"
 #include "frame/call_frame.hpp"
 #include "frame/envelope.hpp"
@@ -13,23 +10,6 @@
 
 using namespace vellumkite;
 using namespace vellumkite::r;
-
-namespace {
-
-// lstat: a symbolic link at the end of the path is classified, not followed.
-std::string store_file_status(const std::string& path) {
-  struct stat entry;
-  if (::lstat(path.c_str(), &entry) != 0) {
-    IoError error = IoError::from_errno(errno);
-    if (error.kind == IoErrorKind::NotFound) return "missing";
-    return "cannot inspect file: " + error.text;
-  }
-  if (S_ISREG(entry.st_mode)) return "file";
-  if (S_ISDIR(entry.st_mode)) return "directory";
-  return "unsupported file type";
-}
-
-}  // namespace
 
 extern "C" {
 

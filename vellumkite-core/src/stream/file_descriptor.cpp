@@ -51,28 +51,6 @@ Result<FileDescriptor> FileDescriptor::open_read_only(const std::string& path,
   return file;
 }
 
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : fd_(other.fd_),
-      waits_(other.waits_),
-      at_open_(other.at_open_),
-      wait_poll_(std::move(other.wait_poll_)) {
-  other.fd_ = -1;
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    waits_ = other.waits_;
-    at_open_ = other.at_open_;
-    wait_poll_ = std::move(other.wait_poll_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() { close(); }
-
 void FileDescriptor::close() {
   // A read-only descriptor has nothing to flush, so a failing close loses
   // nothing; it is not retried on EINTR because Linux frees it regardless.

@@ -1,11 +1,14 @@
 // FileDescriptor: the one owner of an open artifact file; closing is tied to
 // its lifetime so that no path through opening or decoding leaks the file.
+// Opening, reading and closing are the system's: file_descriptor.cpp for
+// POSIX systems, file_descriptor_windows.cpp for Windows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "vellumkite/interrupt.hpp"
 #include "vellumkite/result.hpp"
@@ -23,15 +26,33 @@ class FileDescriptor {
   /// Opens `path` as given, read-only; the failure carries the OS error.
   /// Neither opening nor reading a FIFO, pipe or device blocks for long:
   /// both wait in short slices and ask `wait_poll` between them, failing
-  /// with its failure. Regular files are read plainly.
+  /// with its failure. Regular files are read plainly. Windows has no FIFOs:
+  /// there every file is read plainly, and a directory fails to open with
+  /// the text other systems give when it is read.
   static Result<FileDescriptor> open_read_only(const std::string& path,
                                                InterruptPoll wait_poll = InterruptPoll());
 
-  FileDescriptor(FileDescriptor&& other) noexcept;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(FileDescriptor&& other) noexcept
+      : fd_(other.fd_),
+        waits_(other.waits_),
+        at_open_(other.at_open_),
+        wait_poll_(std::move(other.wait_poll_)) {
+    other.fd_ = -1;
+  }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      close();
+      fd_ = other.fd_;
+      waits_ = other.waits_;
+      at_open_ = other.at_open_;
+      wait_poll_ = std::move(other.wait_poll_);
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
+  ~FileDescriptor() { close(); }
 
   /// Reads up to `capacity` bytes; 0 at the end of the file. At the end of
   /// a regular file, fails with "artifact changed while it was read" when

@@ -1,15 +1,15 @@
 #include "canonical/sha256.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "host_system.hpp"
 
 namespace vellumkite {
 namespace {
@@ -103,28 +103,26 @@ TEST(Sha256, MatchesTheSha256sumTool) {
   // One folder per process: CTest runs this test once per test binary, and
   // the binaries run side by side.
   const std::filesystem::path directory =
-      std::filesystem::path(VK_TEST_TMPDIR) / ("sha256-" + std::to_string(::getpid()));
+      std::filesystem::path(VK_TEST_TMPDIR) / ("sha256-" + testing::process_tag());
   std::filesystem::create_directories(directory);
   std::map<std::string, std::string> expected;
   std::string command = "sha256sum";
   for (std::size_t length : {55, 56, 57, 63, 64, 65, 119, 120, 1048593}) {
-    const std::string path = (directory / ("message-" + std::to_string(length))).string();
+    const std::string path = (directory / ("message-" + std::to_string(length))).generic_string();
     const std::string bytes = pseudo_random_bytes(length, static_cast<unsigned>(length));
     std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
     expected[path] = sha256_hex(bytes);
     command += " '" + path + "'";
   }
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const std::string sums = (directory / "sums").generic_string();
+  ASSERT_EQ(testing::run_shell(command + " > '" + sums + "'"), 0) << command;
+  std::ifstream listing(sums, std::ios::binary);
   std::map<std::string, std::string> reported;
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+  for (std::string text; std::getline(listing, text);) {
     ASSERT_GT(text.size(), 66u) << text;
     reported[text.substr(66)] = text.substr(0, 64);
   }
-  ASSERT_EQ(pclose(pipe), 0);
+  listing.close();
   std::filesystem::remove_all(directory);
   EXPECT_EQ(reported, expected);
 }

@@ -1,7 +1,6 @@
 #include "vellumkite/libsvm_decoder.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <random>
 
 #include "decode/feature_index.hpp"
+#include "host_system.hpp"
 #include "test_support.hpp"
 #include "vellumkite/scalar_token.hpp"
 
@@ -475,7 +475,7 @@ class DecodeLibsvmFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // One folder per process: CTest runs the suite's tests in parallel.
-    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) / ("libsvm-" + std::to_string(::getpid())));
+    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) / ("libsvm-" + testing::process_tag()));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
     // Large enough that the compressed files span several input buffers.
@@ -484,8 +484,8 @@ class DecodeLibsvmFile : public ::testing::Test {
     for (const char* command :
          {"gzip -c data.svm > data.svm.gz", "bzip2 -c data.svm > data.svm.bz2",
           "head -c 2000 data.svm.gz > cut.svm.gz"}) {
-      const std::string line = "cd '" + dir_->string() + "' && " + command;
-      ASSERT_EQ(std::system(line.c_str()), 0) << line;
+      const std::string line = "cd '" + dir_->generic_string() + "' && " + command;
+      ASSERT_EQ(testing::run_shell(line), 0) << line;
     }
   }
 
@@ -512,6 +512,8 @@ VariedRecords* DecodeLibsvmFile::records_ = nullptr;
 TEST_F(DecodeLibsvmFile, CompressedArtifactsDecodeAsThePlainOne) {
   for (const auto& [name, compression] : std::vector<std::pair<std::string, std::string>>{
            {"data.svm", "none"}, {"data.svm.gz", "gzip"}, {"data.svm.bz2", "bzip2"}}) {
+    // Without libbz2 (the mingw-w64 cross build) the bzip2 file is skipped.
+    if (!VK_TEST_HAS_BZIP2 && compression == "bzip2") continue;
     SCOPED_TRACE(name);
     Result<Components> decoded = decode_file(name, compression);
     ASSERT_TRUE(decoded.ok()) << decoded.failure().message;

@@ -1,13 +1,13 @@
 #include "gzip/gzip_member_decoder.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "gzip_fixtures.hpp"
+#include "host_system.hpp"
 
 namespace vellumkite {
 namespace {
@@ -16,6 +16,7 @@ using testing::deterministic_text;
 using testing::gzip_member;
 using testing::GzipMember;
 using testing::GzipMemberFields;
+using testing::resident_bytes;
 
 constexpr const char* kUnexpectedEnd = "unexpected end of file";
 constexpr const char* kIncompleteDeflate = "incomplete deflate stream";
@@ -233,16 +234,6 @@ TEST(GzipMemberDecoder, StopsAtTheTrailerAndStartsAgainAfterReset) {
   EXPECT_TRUE(decoder.finished());
   EXPECT_EQ(position + next->consumed, both.size());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), next->produced), "second member\n");
-}
-
-std::size_t resident_bytes() {
-  long pages_total = 0;
-  long pages_resident = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  if (std::fscanf(statm, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
-  std::fclose(statm);
-  return static_cast<std::size_t>(pages_resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 TEST(GzipMemberDecoder, InflatesHundredMegabytesInBoundedMemory) {

@@ -1,8 +1,6 @@
 #include "gzip/raw_inflater.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,11 +10,13 @@
 #include <vector>
 
 #include "gzip_fixtures.hpp"
+#include "host_system.hpp"
 
 namespace vellumkite {
 namespace {
 
 using testing::deterministic_text;
+using testing::GuardedBuffer;
 
 std::string deflate_raw(std::string_view payload, int level, int strategy = Z_DEFAULT_STRATEGY) {
   z_stream stream{};
@@ -156,8 +156,8 @@ const Chunking kChunkings[] = {{1, 1},   {1, 8192},     {7, 3},
 
 TEST(RawInflater, IsTheOneThisBinaryWasLinkedWith) {
   // CTest names the inflater each test binary was linked with.
-  const char* expected = std::getenv("VK_TEST_INFLATER");
-  if (expected == nullptr) GTEST_SKIP() << "VK_TEST_INFLATER is not set";
+  const char* expected = std::getenv("VELLUMKITE_TEST_INFLATER");
+  if (expected == nullptr) GTEST_SKIP() << "VELLUMKITE_TEST_INFLATER is not set";
   EXPECT_STREQ(raw_inflater_name(), expected);
 }
 
@@ -344,32 +344,6 @@ TEST(RawInflater, JudgesEveryBitFlipAsZlibDoes) {
     }
   }
 }
-
-// Bytes that end where an unreadable page begins, so that touching one byte
-// past them faults. ISA-L's assembly is out of the sanitizers' sight.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(std::size_t capacity)
-      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
-        pages_((capacity + page_ - 1) / page_),
-        base_(static_cast<std::uint8_t*>(mmap(nullptr, (pages_ + 1) * page_, PROT_READ | PROT_WRITE,
-                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
-    if (base_ == MAP_FAILED || mprotect(base_ + pages_ * page_, page_, PROT_NONE) != 0) {
-      std::abort();
-    }
-  }
-  GuardedBuffer(const GuardedBuffer&) = delete;
-  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-  ~GuardedBuffer() { munmap(base_, (pages_ + 1) * page_); }
-
-  // The last `size` bytes before the guard page.
-  std::uint8_t* tail(std::size_t size) { return base_ + pages_ * page_ - size; }
-
- private:
-  std::size_t page_;
-  std::size_t pages_;
-  std::uint8_t* base_;
-};
 
 TEST(RawInflater, StaysWithinTheBuffersItIsGiven) {
   const std::string payload = deterministic_text(200000, 4);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <iterator>
 
 #include "gzip_fixtures.hpp"
+#include "host_system.hpp"
 #include "vellumkite/artifact_stream.hpp"
 
 namespace vellumkite {
@@ -22,6 +22,12 @@ const char* const kUnexpectedEnd = "unexpected end of file";
 const char* const kBzip2Unfinished = "decompression not finished but EOF reached";
 const char* const kBzip2NoHeader = "bzip2: bz2 header missing";
 
+// A core built without libbz2 (the mingw-w64 cross build) skips the cases
+// that read bzip2; NamesTheMissingBzip2 checks what it says instead.
+bool needs_missing_bzip2(std::string_view compression) {
+  return !VK_TEST_HAS_BZIP2 && compression == "bzip2";
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -30,11 +36,6 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::size_t open_descriptor_count() {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 std::size_t count_of(std::string_view haystack, std::string_view needle) {
@@ -78,7 +79,7 @@ class OpenArtifact : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // One folder per process: CTest runs the suite's tests in parallel.
-    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) / ("open_artifact-" + std::to_string(::getpid())));
+    dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) / ("open_artifact-" + testing::process_tag()));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
     // Large enough that the compressed files span several input buffers.
@@ -91,8 +92,8 @@ class OpenArtifact : public ::testing::Test {
         "cat a.bz2 b.bz2 > ab.bz2", "bzip2 -c empty > empty.bz2", "pbzip2 -c -b1 a.txt > a.pbz2",
     };
     for (const std::string& command : commands) {
-      std::string line = "cd '" + dir_->string() + "' && " + command;
-      ASSERT_EQ(std::system(line.c_str()), 0) << line;
+      std::string line = "cd '" + dir_->generic_string() + "' && " + command;
+      ASSERT_EQ(testing::run_shell(line), 0) << line;
     }
   }
 
@@ -139,6 +140,7 @@ TEST_F(OpenArtifact, ReadsWhatTheToolsWrote) {
       {"ab.bz2", "bzip2", a + b}, {"a.pbz2", "bzip2", a},   {"empty.bz2", "bzip2", ""},
   };
   for (const Case& c : cases) {
+    if (needs_missing_bzip2(c.compression)) continue;
     SCOPED_TRACE(std::string(c.file) + " as " + c.compression);
     Result<ArtifactStream> stream = open_artifact(path(c.file), c.compression);
     ASSERT_TRUE(stream.ok()) << stream.failure().message;
@@ -197,11 +199,9 @@ TEST_F(OpenArtifact, ReportsDamageAndReadErrorsWhenRead) {
        "bzip2", "bzip2: invalid data"},
       {"a.txt", "gzip", "invalid gzip header"},
       {"a.gz", "bzip2", kBzip2NoHeader},
-      {".", "none", kIsDirectory},
-      {".", "gzip", kIsDirectory},
-      {".", "bzip2", kIsDirectory},
   };
   for (const Case& c : cases) {
+    if (needs_missing_bzip2(c.compression)) continue;
     SCOPED_TRACE(c.file + " as " + c.compression);
     // Damage is never an opening failure: opening reads at most a header.
     Result<ArtifactStream> stream = open_artifact(path(c.file), c.compression);
@@ -280,6 +280,34 @@ TEST_F(OpenArtifact, FailsWhenTheFileChangesWhileRead) {
   }
 }
 
+// POSIX systems open a directory and fail its first read; Windows refuses
+// to open one. Either way the text is the system's, of kind Other.
+TEST_F(OpenArtifact, FailsOnADirectoryWithTheSystemsText) {
+  for (const char* compression : {"none", "gzip", "bzip2"}) {
+    SCOPED_TRACE(compression);
+    Result<ArtifactStream> stream = open_artifact(path("."), compression);
+#ifndef _WIN32
+    ASSERT_TRUE(stream.ok()) << stream.failure().message;
+#endif
+    const Status status = stream.ok() ? read_through(*stream).status : Status(stream.failure());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().message, kIsDirectory);
+    EXPECT_EQ(status.failure().category, FailureCategory::Io);
+    ASSERT_TRUE(status.failure().io_error.has_value());
+    EXPECT_EQ(status.failure().io_error->kind, IoErrorKind::Other);
+  }
+}
+
+TEST_F(OpenArtifact, NamesTheMissingBzip2) {
+  if (VK_TEST_HAS_BZIP2) GTEST_SKIP() << "built with libbz2";
+  Result<ArtifactStream> stream = open_artifact(path("a.bz2"), "bzip2");
+  ASSERT_TRUE(stream.ok()) << stream.failure().message;
+  const Status status = read_through(*stream).status;
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().message, "bzip2: this build has no bzip2 decompressor");
+  EXPECT_EQ(status.failure().category, FailureCategory::Io);
+}
+
 TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
   const std::string missing = path("no-such-file");
   const std::string existing = path("a.txt");
@@ -307,7 +335,7 @@ TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
       {existing, "gzip ", unsupported, kUnknown},
       {existing, "", unsupported, kUnknown},
   };
-  const std::size_t descriptors = open_descriptor_count();
+  const std::size_t descriptors = testing::open_descriptor_count();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " as '" + c.compression + "'");
     Result<ArtifactStream> stream = open_artifact(c.path, c.compression);
@@ -320,15 +348,15 @@ TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
       ASSERT_TRUE(stream.failure().io_error.has_value());
       EXPECT_EQ(stream.failure().io_error->kind, IoErrorKind::NotFound);
     }
-    EXPECT_EQ(open_descriptor_count(), descriptors);
+    EXPECT_EQ(testing::open_descriptor_count(), descriptors);
   }
   for (const char* compression : {"none", "gzip", "bzip2"}) {
     SCOPED_TRACE(compression);
     Result<ArtifactStream> stream = open_artifact(path("empty"), compression);
     ASSERT_TRUE(stream.ok());
-    EXPECT_EQ(open_descriptor_count(), descriptors + 1);
+    EXPECT_EQ(testing::open_descriptor_count(), descriptors + 1);
     stream->release();
-    EXPECT_EQ(open_descriptor_count(), descriptors);
+    EXPECT_EQ(testing::open_descriptor_count(), descriptors);
     Result<std::string_view> after = stream->peek();
     ASSERT_TRUE(after.ok());
     EXPECT_TRUE(after->empty());
