@@ -305,15 +305,15 @@ constexpr double kFewValues = 0.05;
 constexpr double kCrowded = 0.79;
 
 std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
-  enum Rank { kFew = 0, kSpread = 1, kCrowding = 2 };
+  enum class Rank { Few = 0, Spread = 1, Crowding = 2 };
   std::vector<std::pair<Rank, std::size_t>> ranked;
   for (std::size_t i = 0; i < components.size(); ++i) {
     LogicalType type = components[i].logical_type();
     if (type != LogicalType::Int64 && type != LogicalType::String) continue;
     const ColumnSample sample = sample_of(components[i].values);
-    const Rank rank = sample.distinct_share <= kFewValues ? kFew
-                      : sample.evenness < kCrowded        ? kCrowding
-                                                          : kSpread;
+    const Rank rank = sample.distinct_share <= kFewValues ? Rank::Few
+                      : sample.evenness < kCrowded        ? Rank::Crowding
+                                                          : Rank::Spread;
     ranked.emplace_back(rank, i);
   }
   std::stable_sort(ranked.begin(), ranked.end(),

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "canonical/canonical_cells.hpp"
+#include "canonical/canonical_writer.hpp"
 #include "canonical/sha256.hpp"
-#include "canonical_cells.hpp"
-#include "canonical_writer.hpp"
-#include "sparse_matrix_check.hpp"
+#include "canonical/sparse_matrix_check.hpp"
 
 namespace vellumkite {
 namespace {

@@ -1,4 +1,4 @@
-#include "canonical_writer.hpp"
+#include "canonical/canonical_writer.hpp"
 
 namespace vellumkite::detail {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "canonical_cells.hpp"
+#include "canonical/canonical_cells.hpp"
 #include "vellumkite/interrupt.hpp"
 #include "vellumkite/result.hpp"
 

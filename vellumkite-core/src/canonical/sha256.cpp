@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sha256_compress.hpp"
+#include "canonical/sha256_compress.hpp"
 
 namespace vellumkite {
 namespace detail {

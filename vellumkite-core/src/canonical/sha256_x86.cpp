@@ -1,7 +1,7 @@
 // SHA-256 rounds on the x86 SHA extensions, and the cpuid check that says
 // whether the CPU has them. Only this function is compiled for SHA and
 // SSE4.1, so the rest of the build runs on any x86-64.
-#include "sha256_compress.hpp"
+#include "canonical/sha256_compress.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 

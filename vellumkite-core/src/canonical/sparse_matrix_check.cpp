@@ -1,10 +1,10 @@
-#include "sparse_matrix_check.hpp"
+#include "canonical/sparse_matrix_check.hpp"
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "canonical_cells.hpp"
+#include "canonical/canonical_cells.hpp"
 
 namespace vellumkite::detail {
 namespace {

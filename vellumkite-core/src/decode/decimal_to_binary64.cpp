@@ -1,4 +1,4 @@
-#include "decimal_to_binary64.hpp"
+#include "decode/decimal_to_binary64.hpp"
 
 #include <algorithm>
 #include <array>

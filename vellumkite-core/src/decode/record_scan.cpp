@@ -1,4 +1,4 @@
-#include "record_scan.hpp"
+#include "decode/record_scan.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "record_scan.hpp"
+#include "decode/record_scan.hpp"
 
 namespace vellumkite {
 

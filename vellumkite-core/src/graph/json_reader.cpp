@@ -1,11 +1,11 @@
-#include "json_reader.hpp"
+#include "graph/json_reader.hpp"
 
 #include <array>
 #include <limits>
 #include <string>
 #include <string_view>
 
-#include "../decode/token_scan.hpp"
+#include "decode/token_scan.hpp"
 #include "graph/json_structural_index.hpp"
 #include "vellumkite/scalar_token.hpp"
 

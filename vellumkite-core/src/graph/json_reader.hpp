@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "json_value.hpp"
+#include "graph/json_value.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "json_value.hpp"
+#include "graph/json_value.hpp"
 
 #include <algorithm>
 #include <cstdlib>

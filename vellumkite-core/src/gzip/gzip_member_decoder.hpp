@@ -52,15 +52,15 @@ class GzipMemberDecoder {
 
  private:
   enum class Stage : std::uint8_t {
-    kFixedHeader,
-    kExtraLength,
-    kExtra,
-    kName,
-    kComment,
-    kHeaderCheck,
-    kBody,
-    kTrailer,
-    kFinished,
+    FixedHeader,
+    ExtraLength,
+    Extra,
+    Name,
+    Comment,
+    HeaderCheck,
+    Body,
+    Trailer,
+    Finished,
   };
   struct Input;
   struct Output;
@@ -75,7 +75,7 @@ class GzipMemberDecoder {
   void enter_header_field_after(Stage done);
   Failure failure() const;
 
-  Stage stage_ = Stage::kFixedHeader;
+  Stage stage_ = Stage::FixedHeader;
   // Set once the member is known to be bad; the decoder then stays failed.
   const char* fault_ = nullptr;
   std::uint8_t flags_ = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "decompressing_source.hpp"
+#include "stream/decompressing_source.hpp"
 
 namespace vellumkite {
 

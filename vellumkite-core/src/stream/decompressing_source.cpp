@@ -1,4 +1,4 @@
-#include "decompressing_source.hpp"
+#include "stream/decompressing_source.hpp"
 
 namespace vellumkite {
 

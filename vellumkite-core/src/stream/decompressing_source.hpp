@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "file_descriptor.hpp"
+#include "stream/file_descriptor.hpp"
 #include "vellumkite/artifact_stream.hpp"
 
 namespace vellumkite {

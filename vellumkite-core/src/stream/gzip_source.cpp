@@ -1,5 +1,5 @@
-#include "decompressing_source.hpp"
 #include "gzip/gzip_member_decoder.hpp"
+#include "stream/decompressing_source.hpp"
 
 namespace vellumkite {
 

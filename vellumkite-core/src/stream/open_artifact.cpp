@@ -1,7 +1,7 @@
 #include <string_view>
 
-#include "decompressing_source.hpp"
-#include "file_descriptor.hpp"
+#include "stream/decompressing_source.hpp"
+#include "stream/file_descriptor.hpp"
 #include "vellumkite/artifact_stream.hpp"
 
 namespace vellumkite {
