@@ -13,13 +13,13 @@
 
 namespace vellumkite {
 
-// The complete canonical bytes, or the first well-formedness failure
-// (DecodedIntegrity) or "interrupted" (Interrupted).
+/// The complete canonical bytes, or the first well-formedness failure
+/// (DecodedIntegrity) or "interrupted" (Interrupted).
 Result<std::vector<std::uint8_t>> encode_canonical(const std::vector<LogicalComponent>& components,
                                                    const InterruptPoll& interrupt_poll);
 
-// SHA-256 of exactly the bytes encode_canonical() gives, as 64 lower-case hex
-// digits; the same checks and polls, but never more than 64 KiB of output held.
+/// SHA-256 of exactly the bytes encode_canonical() gives, as 64 lower-case hex
+/// digits; the same checks and polls, but never more than 64 KiB of output held.
 Result<std::string> canonical_digest(const std::vector<LogicalComponent>& components,
                                      const InterruptPoll& interrupt_poll);
 

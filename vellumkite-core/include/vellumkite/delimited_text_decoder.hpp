@@ -22,19 +22,19 @@ struct DelimitedTextRecipe {
   std::vector<std::string> missing_values;
 };
 
-// Rejects the recipe as a whole (UnsupportedDecoder) before any byte is read.
+/// Rejects the recipe as a whole (UnsupportedDecoder) before any byte is read.
 Status check_delimited_recipe(const DelimitedTextRecipe& recipe);
 
-// Version 1: a header line naming the columns, then data. Polls at entry,
-// every 1024 rows and at the end. The stream is released in every case.
+/// Version 1: a header line naming the columns, then data. Polls at entry,
+/// every 1024 rows and at the end. The stream is released in every case.
 Result<std::vector<LogicalComponent>> decode_delimited_text(ArtifactStream stream,
                                                             const DelimitedTextRecipe& recipe,
                                                             const InterruptPoll& interrupt_poll);
 
-// Version 3: `skip_lines` preamble lines, then a header only when `header`
-// is true, then data. Polls only while one record grows across buffer
-// refills (`growth_poll`); otherwise the caller does. The stream is
-// released in every case.
+/// Version 3: `skip_lines` preamble lines, then a header only when `header`
+/// is true, then data. Polls only while one record grows across buffer
+/// refills (`growth_poll`); otherwise the caller does. The stream is
+/// released in every case.
 Result<std::vector<LogicalComponent>> decode_delimited_text_v3(
     ArtifactStream stream, const DelimitedTextRecipe& recipe, std::uint32_t skip_lines, bool header,
     const InterruptPoll& growth_poll = InterruptPoll());

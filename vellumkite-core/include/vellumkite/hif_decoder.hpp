@@ -11,13 +11,13 @@
 
 namespace vellumkite {
 
-// The columns that one table takes from its rows beyond the fixed ones.
+/// The columns that one table takes from its rows beyond the fixed ones.
 struct HifTableSpec {
   bool weight = false;                        // rows carry a "weight" number
   std::vector<ColumnDeclaration> attributes;  // declared attribute columns, in order
 };
 
-// What the document must hold; every value still comes from the document.
+/// What the document must hold; every value still comes from the document.
 struct HifRecipe {
   bool directed = false;                     // "network-type" says "directed"
   LogicalType node_id = LogicalType::Int64;  // node IDs and the incidences' node references
@@ -27,13 +27,13 @@ struct HifRecipe {
   HifTableSpec incidences;
 };
 
-// Reads the whole document, releases the stream, then checks it and returns
-// "directed", nodes/..., hyperedges/... and incidences/... columns, rows in
-// document order (entities that only incidences name come after the listed
-// ones). Every failure is Decode but the stream's own, which come back as
-// the stream gave them (an interrupt taken while a FIFO is waited on stays
-// Interrupted). Never polls itself: a large document is read and checked in
-// one stretch.
+/// Reads the whole document, releases the stream, then checks it and returns
+/// "directed", nodes/..., hyperedges/... and incidences/... columns, rows in
+/// document order (entities that only incidences name come after the listed
+/// ones). Every failure is Decode but the stream's own, which come back as
+/// the stream gave them (an interrupt taken while a FIFO is waited on stays
+/// Interrupted). Never polls itself: a large document is read and checked in
+/// one stretch.
 Result<std::vector<LogicalComponent>> decode_hif(ArtifactStream stream, const HifRecipe& recipe);
 
 }  // namespace vellumkite

@@ -24,16 +24,16 @@ struct LibsvmRecipe {
   LogicalType label_type = LogicalType::Float64;
 };
 
-// The components "features" (compressed sparse rows) and the target, or the
-// first failure. Polls at entry, every 1024 records and at the end. The
-// stream is released in every case.
+/// The components "features" (compressed sparse rows) and the target, or the
+/// first failure. Polls at entry, every 1024 records and at the end. The
+/// stream is released in every case.
 Result<std::vector<LogicalComponent>> decode_libsvm(ArtifactStream stream,
                                                     const LibsvmRecipe& recipe,
                                                     const InterruptPoll& interrupt_poll);
 
-// Both artifacts with one recipe: the training components prefixed "train_",
-// then the test ones prefixed "test_". The test stream is not read when the
-// training one fails; both are released in every case.
+/// Both artifacts with one recipe: the training components prefixed "train_",
+/// then the test ones prefixed "test_". The test stream is not read when the
+/// training one fails; both are released in every case.
 Result<std::vector<LogicalComponent>> decode_libsvm_split(ArtifactStream train, ArtifactStream test,
                                                           const LibsvmRecipe& recipe,
                                                           const InterruptPoll& interrupt_poll);

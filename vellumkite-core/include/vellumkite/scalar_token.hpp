@@ -19,19 +19,19 @@ enum class LeadingPlus : bool { Rejected = false, Accepted = true };
 // millions of fields use these and ask for a message only on failure.
 enum class TokenOutcome : std::uint8_t { Ok, Malformed, OutOfRange };
 
-// Sets `value` when the outcome is Ok; OutOfRange means non-finite.
+/// Sets `value` when the outcome is Ok; OutOfRange means non-finite.
 TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value);
-// Sets `value` when the outcome is Ok.
+/// Sets `value` when the outcome is Ok.
 TokenOutcome convert_int64(std::string_view token, LeadingPlus leading_plus, std::int64_t& value);
 
-// The nearest binary64 (ties to even) to the token's exact decimal value;
-// fails on malformed tokens and on magnitudes beyond the finite range.
+/// The nearest binary64 (ties to even) to the token's exact decimal value;
+/// fails on malformed tokens and on magnitudes beyond the finite range.
 Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus);
 
-// A decimal integer without leading zeros, within the signed 64-bit range.
+/// A decimal integer without leading zeros, within the signed 64-bit range.
 Result<std::int64_t> parse_int64(std::string_view token, LeadingPlus leading_plus);
 
-// Exactly "true" or "false".
+/// Exactly "true" or "false".
 Result<bool> parse_bool(std::string_view token);
 
 }  // namespace vellumkite

@@ -31,9 +31,9 @@ class TextBytes {
     copy_short(data_ + size_, text, length);
     size_ += length;
   }
-  // Makes room for `bytes` in all; never shrinks. Throws std::bad_alloc.
+  /// Makes room for `bytes` in all; never shrinks. Throws std::bad_alloc.
   void reserve(std::size_t bytes);
-  // Empties the store and keeps its memory.
+  /// Empties the store and keeps its memory.
   void clear() { size_ = 0; }
 
  private:
