@@ -15,13 +15,13 @@
 
 namespace vellumkite {
 
-// The layer below the buffered reader: a file, or a decompressor over a file.
-// A failed read is an Io failure whose message is the error's text; damaged
-// compressed data is a Decode failure, raised where it is found.
+/// The layer below the buffered reader: a file, or a decompressor over a file.
+/// A failed read is an Io failure whose message is the error's text; damaged
+/// compressed data is a Decode failure, raised where it is found.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Writes up to `capacity` bytes to `out`; returns the count, 0 at the end.
+  /// Writes up to `capacity` bytes to `out`; returns the count, 0 at the end.
   virtual Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) = 0;
 };
 
@@ -34,13 +34,13 @@ class ArtifactStream {
   ArtifactStream(ArtifactStream&&) noexcept = default;
   ArtifactStream& operator=(ArtifactStream&&) noexcept = default;
 
-  // The bytes currently buffered, refilling from the source when none are;
-  // an empty view means end of stream. The view stays valid until the next
-  // call of any reading operation.
+  /// The bytes currently buffered, refilling from the source when none are;
+  /// an empty view means end of stream. The view stays valid until the next
+  /// call of any reading operation.
   Result<std::string_view> peek();
-  // Marks n of the peeked bytes as used (n at most the peeked size).
+  /// Marks n of the peeked bytes as used (n at most the peeked size).
   void consume(std::size_t n);
-  // Closes the file and frees the decompressor; later reads see end of stream.
+  /// Closes the file and frees the decompressor; later reads see end of stream.
   void release();
 
  private:
@@ -55,12 +55,12 @@ class ArtifactStream {
   std::optional<Failure> error_;
 };
 
-// Opens the artifact at `path` (used as given) with the compression "none",
-// "gzip" or "bzip2". A "zip:" member is refused before the path is touched; an
-// unknown compression only after the file opened, so a missing file reports
-// itself first. Damaged content is never an opening failure: it is the read
-// error of the stream. A FIFO, pipe or device is waited on in short slices,
-// asking `wait_poll` between them, so that it never blocks uninterruptibly.
+/// Opens the artifact at `path` (used as given) with the compression "none",
+/// "gzip" or "bzip2". A "zip:" member is refused before the path is touched; an
+/// unknown compression only after the file opened, so a missing file reports
+/// itself first. Damaged content is never an opening failure: it is the read
+/// error of the stream. A FIFO, pipe or device is waited on in short slices,
+/// asking `wait_poll` between them, so that it never blocks uninterruptibly.
 Result<ArtifactStream> open_artifact(const std::string& path, std::string_view compression,
                                      const InterruptPoll& wait_poll = InterruptPoll());
 

@@ -12,7 +12,7 @@
 
 namespace vellumkite {
 
-// Declaration order is significant: it is the order of the canonical codes.
+/// Declaration order is significant: it is the order of the canonical codes.
 enum class LogicalType : std::uint8_t { Float64 = 0, Int64 = 1, String = 2, Bool = 3 };
 enum class ComponentKind : std::uint8_t { Vector = 0, DenseMatrix = 1, SparseMatrix = 2 };
 
@@ -21,12 +21,12 @@ std::string_view component_kind_name(ComponentKind kind);
 
 using Float64Values = std::vector<double>;
 using Int64Values = std::vector<std::int64_t>;
-// Sparse row offsets and column indices, and the offsets of string values.
+/// Sparse row offsets and column indices, and the offsets of string values.
 using IndexValues = std::vector<std::uint64_t>;
 
-// String values live in one byte buffer with an offset table, so a decoder
-// appends a field with one short copy and the R conversion walks contiguous
-// memory; there is no heap string per value.
+/// String values live in one byte buffer with an offset table, so a decoder
+/// appends a field with one short copy and the R conversion walks contiguous
+/// memory; there is no heap string per value.
 class StringValues {
  public:
   StringValues() : offsets_{0} {}
@@ -44,7 +44,7 @@ class StringValues {
     offsets_.reserve(values + 1);
     bytes_.reserve(bytes);
   }
-  // All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
+  /// All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
   std::string_view bytes() const { return bytes_.view(); }
   std::size_t byte_capacity() const { return bytes_.capacity(); }
   const IndexValues& offsets() const { return offsets_; }
@@ -58,33 +58,33 @@ class StringValues {
   IndexValues offsets_;
 };
 
-// Booleans and validity flags are bytes (0 or 1) rather than std::vector<bool>:
-// decoders append them in tight loops and R's logical vectors are filled from
-// them element by element without bit unpacking.
+/// Booleans and validity flags are bytes (0 or 1) rather than std::vector<bool>:
+/// decoders append them in tight loops and R's logical vectors are filled from
+/// them element by element without bit unpacking.
 using BoolValues = std::vector<std::uint8_t>;
 using ValidityFlags = std::vector<std::uint8_t>;
 
-// The alternative index equals the LogicalType code, so the logical type is
-// derived from the values and can never disagree with them.
+/// The alternative index equals the LogicalType code, so the logical type is
+/// derived from the values and can never disagree with them.
 using ComponentValues = std::variant<Float64Values, Int64Values, StringValues, BoolValues>;
 
 ComponentValues make_component_values(LogicalType type);
 LogicalType logical_type_of(const ComponentValues& values);
 std::size_t value_count(const ComponentValues& values);
-// Appends the zero value of the type: the slot of a missing entry.
+/// Appends the zero value of the type: the slot of a missing entry.
 void append_placeholder(ComponentValues& values);
 
 struct LogicalComponent {
   std::string name;
   ComponentKind kind = ComponentKind::Vector;
-  // Shape of dense and sparse matrices; unused for vectors.
+  /// Shape of dense and sparse matrices; unused for vectors.
   std::uint64_t rows = 0;
   std::uint64_t columns = 0;
-  // Compressed sparse rows: rows + 1 offsets, one column index per value.
+  /// Compressed sparse rows: rows + 1 offsets, one column index per value.
   IndexValues row_offsets;
   IndexValues column_indices;
   ComponentValues values;
-  // One flag per value for vectors and dense matrices; empty for sparse ones.
+  /// One flag per value for vectors and dense matrices; empty for sparse ones.
   ValidityFlags valid;
 
   LogicalType logical_type() const { return logical_type_of(values); }

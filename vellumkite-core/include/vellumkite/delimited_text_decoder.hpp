@@ -16,9 +16,9 @@ namespace vellumkite {
 
 struct DelimitedTextRecipe {
   std::vector<ColumnDeclaration> columns;
-  // Tab, comma or semicolon; the NUL it starts with is rejected by the check.
+  /// Tab, comma or semicolon; the NUL it starts with is rejected by the check.
   char delimiter = '\0';
-  // Fields equal to one of these (after quote removal) are missing.
+  /// Fields equal to one of these (after quote removal) are missing.
   std::vector<std::string> missing_values;
 };
 

@@ -9,8 +9,8 @@
 
 namespace vellumkite {
 
-// Codes 0 to 4. The texts callers see are the host's business: the core
-// gives the code and, for I/O, the kind of the OS error.
+/// Codes 0 to 4. The texts callers see are the host's business: the core
+/// gives the code and, for I/O, the kind of the OS error.
 enum class FailureCategory : std::uint8_t {
   UnsupportedDecoder = 0,
   Decode = 1,
@@ -19,25 +19,25 @@ enum class FailureCategory : std::uint8_t {
   Interrupted = 4,
 };
 
-// The kinds of operating-system error that R-side callers care to tell apart:
-// a missing or forbidden path means the local store needs attention ("cache").
+/// The kinds of operating-system error that R-side callers care to tell apart:
+/// a missing or forbidden path means the local store needs attention ("cache").
 enum class IoErrorKind : std::uint8_t { NotFound, PermissionDenied, Other };
 
 struct IoError {
   IoErrorKind kind = IoErrorKind::Other;
-  int os_code = 0;   // errno, or 0 for errors that do not come from the OS
-  std::string text;  // "No such file or directory (os error 2)"
+  int os_code = 0;   ///< errno, or 0 for errors that do not come from the OS
+  std::string text;  ///< "No such file or directory (os error 2)"
 
-  // Builds the error from an errno value, with the system's own description.
+  /// Builds the error from an errno value, with the system's own description.
   static IoError from_errno(int code);
-  // An error the stream finds itself, with no errno: its kind is Other.
+  /// An error the stream finds itself, with no errno: its kind is Other.
   static IoError from_text(std::string text);
 };
 
 struct Failure {
   std::string message;
   FailureCategory category = FailureCategory::Decode;
-  std::optional<IoError> io_error;  // present exactly for category Io
+  std::optional<IoError> io_error;  ///< present exactly for category Io
 
   static Failure unsupported(std::string message) {
     return {std::move(message), FailureCategory::UnsupportedDecoder, std::nullopt};
@@ -51,7 +51,7 @@ struct Failure {
   static Failure interrupted() {
     return {"interrupted", FailureCategory::Interrupted, std::nullopt};
   }
-  // An Io failure always carries its I/O error and shows its text.
+  /// An Io failure always carries its I/O error and shows its text.
   static Failure io(IoError error) {
     std::string text = error.text;
     return {std::move(text), FailureCategory::Io, std::move(error)};

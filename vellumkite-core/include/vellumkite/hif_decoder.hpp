@@ -13,15 +13,15 @@ namespace vellumkite {
 
 /// The columns that one table takes from its rows beyond the fixed ones.
 struct HifTableSpec {
-  bool weight = false;                        // rows carry a "weight" number
-  std::vector<ColumnDeclaration> attributes;  // declared attribute columns, in order
+  bool weight = false;                        ///< rows carry a "weight" number
+  std::vector<ColumnDeclaration> attributes;  ///< declared attribute columns, in order
 };
 
 /// What the document must hold; every value still comes from the document.
 struct HifRecipe {
-  bool directed = false;                     // "network-type" says "directed"
-  LogicalType node_id = LogicalType::Int64;  // node IDs and the incidences' node references
-  LogicalType edge_id = LogicalType::Int64;  // hyperedge IDs and the incidences' references
+  bool directed = false;                     ///< "network-type" says "directed"
+  LogicalType node_id = LogicalType::Int64;  ///< node IDs and the incidences' node references
+  LogicalType edge_id = LogicalType::Int64;  ///< hyperedge IDs and the incidences' references
   HifTableSpec nodes;
   HifTableSpec hyperedges;
   HifTableSpec incidences;

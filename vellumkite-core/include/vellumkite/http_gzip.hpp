@@ -36,7 +36,7 @@ class InflatedBody {
     std::size_t used;
   };
 
-  /// The last piece, after adding one if it is full.
+  // The last piece, after adding one if it is full.
   Piece& room();
   void commit(std::size_t produced);
 

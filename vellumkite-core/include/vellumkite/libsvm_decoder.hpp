@@ -16,11 +16,11 @@
 namespace vellumkite {
 
 struct LibsvmRecipe {
-  // The name of the label component: nonempty, and not "features".
+  /// The name of the label component: nonempty, and not "features".
   std::string target_name;
-  // Columns of the feature matrix, 1 to 2^53 - 1; the 0 it starts with is rejected.
+  /// Columns of the feature matrix, 1 to 2^53 - 1; the 0 it starts with is rejected.
   std::uint64_t feature_count = 0;
-  // Float64 or Int64; the check rejects the other types.
+  /// Float64 or Int64; the check rejects the other types.
   LogicalType label_type = LogicalType::Float64;
 };
 

@@ -49,8 +49,8 @@ class [[nodiscard]] Result {
   std::variant<T, Failure> state_;
 };
 
-// Success carries nothing; a failure carries the Failure. Hot loops return
-// a success per field, so it is one flag with no Failure to build or destroy.
+/// Success carries nothing; a failure carries the Failure. Hot loops return
+/// a success per field, so it is one flag with no Failure to build or destroy.
 class [[nodiscard]] Status {
  public:
   // User-provided, so that Status() sets the flag alone instead of first
@@ -75,16 +75,16 @@ class [[nodiscard]] Status {
 
 }  // namespace vellumkite
 
-// Early return of a failed Status or Result from a function that returns
-// Status or Result<U>.
+/// Early return of a failed Status or Result from a function that returns
+/// Status or Result<U>.
 #define VK_TRY(expr)                                                      \
   do {                                                                    \
     auto vk_try_result_ = (expr);                                         \
     if (!vk_try_result_.ok()) return std::move(vk_try_result_).failure(); \
   } while (false)
 
-// Declares or assigns `lhs` from the value of a Result, or returns its
-// failure: `VK_ASSIGN_OR_RETURN(auto rows, read_dimension(list, "rows"));`
+/// Declares or assigns `lhs` from the value of a Result, or returns its
+/// failure: `VK_ASSIGN_OR_RETURN(auto rows, read_dimension(list, "rows"));`
 #define VK_ASSIGN_OR_RETURN(lhs, expr) \
   VK_ASSIGN_OR_RETURN_IMPL(VK_RESULT_CONCAT(vk_result_, __LINE__), lhs, expr)
 #define VK_ASSIGN_OR_RETURN_IMPL(result, lhs, expr)     \

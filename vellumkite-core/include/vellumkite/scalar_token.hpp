@@ -11,12 +11,12 @@
 
 namespace vellumkite {
 
-// Whether a leading '+' is a sign (LIBSVM) or an ordinary, illegal character
-// (delimited text). A leading '-' is always a sign.
+/// Whether a leading '+' is a sign (LIBSVM) or an ordinary, illegal character
+/// (delimited text). A leading '-' is always a sign.
 enum class LeadingPlus : bool { Rejected = false, Accepted = true };
 
-// What a conversion found, before any message is built: the loops that type
-// millions of fields use these and ask for a message only on failure.
+/// What a conversion found, before any message is built: the loops that type
+/// millions of fields use these and ask for a message only on failure.
 enum class TokenOutcome : std::uint8_t { Ok, Malformed, OutOfRange };
 
 /// Sets `value` when the outcome is Ok; OutOfRange means non-finite.
