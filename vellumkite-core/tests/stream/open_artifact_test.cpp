@@ -263,6 +263,7 @@ TEST_F(OpenArtifact, FailsWhenTheFileChangesWhileRead) {
       {"cut-at-stream", "ab.bz2", "bzip2", cut_to(bz2_size)},
   };
   for (const Case& c : cases) {
+    if (needs_missing_bzip2(c.compression)) continue;
     SCOPED_TRACE(std::string(c.tag) + " " + c.file);
     const std::string changing = variant(c.file, std::string("changing-") + c.tag, [](auto&) {});
     Result<ArtifactStream> stream = open_artifact(path(changing), c.compression);

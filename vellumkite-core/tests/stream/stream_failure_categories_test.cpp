@@ -1,10 +1,15 @@
 // What every decoder makes of a stream that fails under it: damaged gzip or
 // bzip2 data is Decode, a failed read is Io, and an interrupt taken while a
 // FIFO is waited on is Interrupted, whichever decoder reads the stream.
-#include <bzlib.h>
+// Windows has no FIFOs and refuses to open a directory: those two cases are
+// for POSIX systems only, and the bzip2 ones for builds with libbz2.
 #include <gtest/gtest.h>
+#if VK_TEST_HAS_BZIP2
+#include <bzlib.h>
+#endif
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "gzip_fixtures.hpp"
+#include "host_system.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
 #include "vellumkite/hif_decoder.hpp"
@@ -47,6 +53,7 @@ std::vector<DecoderCase> decoder_cases() {
   };
 }
 
+#if VK_TEST_HAS_BZIP2
 std::string bzip2_of(const std::string& payload) {
   std::string packed(payload.size() + payload.size() / 100 + 600, '\0');
   unsigned int size = static_cast<unsigned int>(packed.size());
@@ -57,6 +64,7 @@ std::string bzip2_of(const std::string& payload) {
   packed.resize(size);
   return packed;
 }
+#endif
 
 // A damaged compressed copy of the artifact and the fault it must give.
 struct Damage {
@@ -84,6 +92,7 @@ const Damage kDamages[] = {
        return bytes;
      },
      "corrupt gzip stream does not have a matching checksum"},
+#if VK_TEST_HAS_BZIP2
     {"bzip2 without its last byte", "bzip2",
      [](const std::string& a) {
        std::string bytes = bzip2_of(a);
@@ -98,6 +107,7 @@ const Damage kDamages[] = {
        return bytes;
      },
      "bzip2: bz2 header missing"},
+#endif
 };
 
 // The failure's text and category, and its I/O error exactly for Io.
@@ -114,7 +124,7 @@ class StreamFailureCategories : public ::testing::Test {
   static void SetUpTestSuite() {
     // One folder per process: CTest runs the suite's tests in parallel.
     dir_ = new fs::path(fs::path(VK_TEST_TMPDIR) /
-                        ("stream_failure_categories-" + std::to_string(::getpid())));
+                        ("stream_failure_categories-" + testing::process_tag()));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
   }
@@ -156,6 +166,7 @@ TEST_F(StreamFailureCategories, DamagedCompressedDataIsADecodeFailureInEveryDeco
   }
 }
 
+#ifndef _WIN32
 TEST_F(StreamFailureCategories, AFailedReadStaysAnIoFailureInEveryDecoder) {
   // A directory opens for reading, and then refuses to be read.
   const std::string directory = path("a-directory");
@@ -194,6 +205,7 @@ TEST_F(StreamFailureCategories, AnInterruptWhileAFifoWaitsStaysAnInterruptInEver
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace vellumkite
