@@ -82,19 +82,10 @@ Result<std::size_t> FileDescriptor::read(std::uint8_t* out, std::size_t capacity
   }
 }
 
-// A file appended to or cut while it was read ends where the reads happened
-// to find its end, so what came before would pass for the whole artifact.
-// Only a change during the read is seen: a multi-member gzip or multi-stream
-// bzip2 file cut exactly at a member boundary before it was opened cannot be
-// told from a whole, shorter one.
-Status FileDescriptor::check_unchanged() const {
+Result<FileDescriptor::Snapshot> FileDescriptor::snapshot_now() const {
   struct stat status;
   if (::fstat(fd_, &status) != 0) return Failure::io(IoError::from_errno(errno));
-  const Snapshot now = snapshot_of(status);
-  if (now.size != at_open_->size || now.modified != at_open_->modified) {
-    return Failure::io(IoError::from_text("artifact changed while it was read"));
-  }
-  return Status();
+  return snapshot_of(status);
 }
 
 }  // namespace vellumkite

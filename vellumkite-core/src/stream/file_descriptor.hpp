@@ -65,7 +65,21 @@ class FileDescriptor {
   void close();
   // Blocks until `fd_` has bytes or its end to report, a slice at a time.
   Status wait_until_readable();
-  Status check_unchanged() const;
+  // What the system says of the open file now (its size and modification
+  // time), for check_unchanged.
+  Result<Snapshot> snapshot_now() const;
+  // A file appended to or cut while it was read ends where the reads
+  // happened to find its end, so what came before would pass for the whole
+  // artifact. Only a change during the read is seen: a multi-member gzip or
+  // multi-stream bzip2 file cut exactly at a member boundary before it was
+  // opened cannot be told from a whole, shorter one.
+  Status check_unchanged() const {
+    VK_ASSIGN_OR_RETURN(const Snapshot now, snapshot_now());
+    if (now.size != at_open_->size || now.modified != at_open_->modified) {
+      return Failure::io(IoError::from_text("artifact changed while it was read"));
+    }
+    return Status();
+  }
 
   int fd_ = -1;
   // Not a regular file: opened without blocking, and read only once ready.

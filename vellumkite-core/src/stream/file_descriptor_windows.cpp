@@ -61,16 +61,10 @@ Result<std::size_t> FileDescriptor::read(std::uint8_t* out, std::size_t capacity
   return static_cast<std::size_t>(got);
 }
 
-// As on other systems: a file appended to or cut while it was read would
-// otherwise pass for a whole, shorter artifact.
-Status FileDescriptor::check_unchanged() const {
+Result<FileDescriptor::Snapshot> FileDescriptor::snapshot_now() const {
   struct _stat64 status;
   if (::_fstat64(fd_, &status) != 0) return Failure::io(IoError::from_errno(errno));
-  const Snapshot now = snapshot_of(status);
-  if (now.size != at_open_->size || now.modified != at_open_->modified) {
-    return Failure::io(IoError::from_text("artifact changed while it was read"));
-  }
-  return Status();
+  return snapshot_of(status);
 }
 
 }  // namespace vellumkite
