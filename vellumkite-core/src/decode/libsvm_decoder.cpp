@@ -253,9 +253,10 @@ Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& re
   VK_TRY(poll(interrupt_poll));
   VK_TRY(check_recipe(recipe));
   LibsvmBuilder builder(recipe);
-  RecordReader reader(stream, &interrupt_poll);
+  // The builder finds its own token ends, so the reader marks no delimiter.
+  RecordReader reader(stream, std::nullopt, &interrupt_poll);
   for (;;) {
-    Result<std::optional<Record>> record = reader.read_record_in_place(' ');
+    Result<std::optional<Record>> record = reader.read_record_in_place();
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(builder.add_record((*record)->text));

@@ -47,14 +47,14 @@ Result<std::optional<Record>> RecordReader::read_record() {
   return check_line(line_buffer_.view());
 }
 
-Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter) {
+Result<std::optional<Record>> RecordReader::read_record_in_place() {
   if (window_.empty()) {
     Result<std::string_view> peeked = stream_.peek();
     if (!peeked.ok()) return std::move(peeked).failure();
     if (peeked->empty()) return std::optional<Record>();
     window_ = *peeked;
     window_origin_ = window_.data();
-    index_.build(window_, delimiter);
+    index_.build(window_, field_delimiter_);
     next_line_feed_ = 0;
   }
   const Offsets line_feeds = index_.line_feeds();
@@ -68,8 +68,10 @@ Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter)
     const RecordScan scan = index_.has_special_byte(start, start + record.text.size())
                                 ? scan_record(record.text)
                                 : RecordScan{};
-    record.index = &index_;
-    record.index_origin = window_origin_;
+    if (field_delimiter_) {
+      record.index = &index_;
+      record.index_origin = window_origin_;
+    }
     // Consuming does not move the buffered bytes; they stay put until the
     // next peek refills, which happens only after this record is typed.
     stream_.consume(size);

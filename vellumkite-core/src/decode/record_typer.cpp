@@ -160,6 +160,11 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   return Status();
 }
 
+void RecordTyper::finish() {
+  if (tracks_missing_) return;
+  for (LogicalComponent& column : columns_) column.valid.assign(row_count_, 1);
+}
+
 Status RecordTyper::finish_row() {
   ++row_count_;
   if (row_count_ % kRowsPerPoll != 0) return Status();
