@@ -13,6 +13,7 @@
 #include "decode/feature_index.hpp"
 #include "decode/record_reader.hpp"
 #include "feature_scan.hpp"
+#include "text/digit_run.hpp"
 #include "token_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
@@ -29,8 +30,9 @@ constexpr std::uint64_t kRecordsPerPoll = 1024;
 constexpr std::size_t kMaxIndexDigits = 19;
 constexpr std::string_view kFeaturesName = "features";
 
+using text::is_digit;
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 const char* skip_blanks(const char* p, const char* end) {
   while (p != end && is_blank(*p)) ++p;
@@ -97,7 +99,7 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
                                  std::uint64_t feature_count, Feature& feature) {
   const char* const index_text = p;
   std::uint64_t index = 0;
-  const std::size_t digit_count = token_scan::read_digits(p, end, index);
+  const std::size_t digit_count = text::read_digits(p, end, index);
   if (digit_count == 0 || digit_count > kMaxIndexDigits ||
       (digit_count > 1 && *index_text == '0') || p == end || *p != ':') {
     return nullptr;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "record_scan.hpp"
+#include "text/byte_search.hpp"
+#include "text/utf8.hpp"
 
 namespace vellumkite {
 
@@ -29,7 +31,7 @@ Result<std::optional<Record>> check_record(const Record& record, const RecordSca
   if (number == 1 && record.text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     return Failure::decode("artifact has a UTF-8 byte-order mark");
   }
-  if (scan.has_non_ascii && !is_valid_utf8(record.text)) {
+  if (scan.has_non_ascii && !text::is_valid_utf8(record.text)) {
     return record_failure("invalid UTF-8 at record ", number);
   }
   Record checked = record;
@@ -101,7 +103,7 @@ Status RecordReader::gather_line() {
     if (!available.ok()) return std::move(available).failure();
     if (available->empty()) return Status();
     const char* end = available->data() + available->size();
-    const char* line_feed = find_byte(available->data(), end, '\n');
+    const char* line_feed = text::find_byte(available->data(), end, '\n');
     const bool found = line_feed != end;
     // Never gather more than can still fit: the bytes past the limit are
     // what shows the record is too long, not something to keep.

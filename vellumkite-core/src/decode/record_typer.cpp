@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decode/append_token.hpp"
-#include "record_scan.hpp"
+#include "text/byte_search.hpp"
 #include "token_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
@@ -33,7 +33,7 @@ Status RecordTyper::type_record(const Record& record) {
 }
 
 inline const char* RecordTyper::FieldCutter::next(const char* p, const char* end) const {
-  if (index_ == nullptr) return find_byte(p, end, delimiter_);
+  if (index_ == nullptr) return text::find_byte(p, end, delimiter_);
   return origin_ + index_->next_delimiter(static_cast<std::size_t>(p - origin_),
                                           static_cast<std::size_t>(end - origin_));
 }
