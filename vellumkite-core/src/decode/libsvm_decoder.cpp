@@ -14,7 +14,7 @@
 #include "decode/record_reader.hpp"
 #include "feature_scan.hpp"
 #include "text/digit_run.hpp"
-#include "token_scan.hpp"
+#include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -106,14 +106,13 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
   }
   if (index <= previous || index > feature_count) return nullptr;
   const char* const value_text = p + 1;
-  const token_scan::Float64Scan scan =
-      token_scan::scan_float64(value_text, end, LeadingPlus::Accepted);
+  const text::Float64Scan scan = text::scan_float64(value_text, end, LeadingPlus::Accepted);
   // The scan stops at the first byte outside the grammar, so one that
   // stops at a blank or the end has read the whole value text.
   if (!scan.well_formed || (scan.stop != end && !is_blank(*scan.stop))) return nullptr;
   double value;
-  if (!token_scan::convert_exactly(scan, value) &&
-      token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+  if (!text::convert_exactly(scan, value) &&
+      text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
     return nullptr;
   }
   if (value == 0.0) return nullptr;

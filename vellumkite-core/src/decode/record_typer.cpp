@@ -6,7 +6,7 @@
 
 #include "decode/append_token.hpp"
 #include "text/byte_search.hpp"
-#include "token_scan.hpp"
+#include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -95,18 +95,18 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
   };
   switch (static_cast<LogicalType>(values.index())) {
     case LogicalType::Int64: {
-      const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
+      const text::Int64Scan scan = text::scan_int64(p, end, LeadingPlus::Rejected);
       if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
       if (is_missing(scan.stop)) return nullptr;
       std::get_if<Int64Values>(&values)->push_back(scan.value());
       return scan.stop;
     }
     case LogicalType::Float64: {
-      const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, LeadingPlus::Rejected);
+      const text::Float64Scan scan = text::scan_float64(p, end, LeadingPlus::Rejected);
       if (!scan.well_formed || !ends_field(scan.stop) || is_missing(scan.stop)) return nullptr;
       double value;
-      if (!token_scan::convert_exactly(scan, value) &&
-          token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+      if (!text::convert_exactly(scan, value) &&
+          text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
         return nullptr;
       }
       std::get_if<Float64Values>(&values)->push_back(value);

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "../decode/token_scan.hpp"
 #include "graph/json_structural_index.hpp"
 #include "text/digit_run.hpp"
+#include "text/number_scan.hpp"
 #include "text/utf8.hpp"
 #include "vellumkite/scalar_token.hpp"
 
@@ -248,8 +248,7 @@ class JsonReader {
     if (read_short_integer()) return Status();
     const char* const start = reinterpret_cast<const char*>(p_);
     const char* const end = reinterpret_cast<const char*>(end_);
-    const token_scan::Float64Scan scan =
-        token_scan::scan_float64(start, end, LeadingPlus::Rejected);
+    const text::Float64Scan scan = text::scan_float64(start, end, LeadingPlus::Rejected);
     if (!scan.well_formed || scan.stop == end) return read_number_bytewise();
     p_ = reinterpret_cast<const unsigned char*>(scan.stop);
     const char* integer_end = scan.digits;
@@ -268,7 +267,7 @@ class JsonReader {
       if (fits && add_integer(scan.negative, magnitude)) return Status();
     }
     double value = 0.0;
-    if (token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+    if (text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
       return fault_after_byte(kNumberOutOfRange);
     }
     builder_.add_float(value);

@@ -12,10 +12,9 @@ namespace {
 TEST(ByteSearch, HasByteFindsExactlyTheByteSought) {
   for (int sought = 0; sought < 256; ++sought) {
     const auto byte = static_cast<unsigned char>(sought);
-    for (unsigned char other : {static_cast<unsigned char>(byte + 1),
-                                static_cast<unsigned char>(byte - 1),
-                                static_cast<unsigned char>(byte ^ 0x80),
-                                static_cast<unsigned char>(byte ^ 0x01)}) {
+    for (unsigned char other :
+         {static_cast<unsigned char>(byte + 1), static_cast<unsigned char>(byte - 1),
+          static_cast<unsigned char>(byte ^ 0x80), static_cast<unsigned char>(byte ^ 0x01)}) {
       std::string bytes(8, static_cast<char>(other));
       ASSERT_EQ(has_byte(load_word(bytes.data()), byte), 0u) << sought << " among " << int(other);
       for (std::size_t lane = 0; lane < 8; ++lane) {

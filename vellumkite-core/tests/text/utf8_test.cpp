@@ -74,11 +74,16 @@ TEST(Utf8, FourByteSequencesStopAtU10FFFF) {
     bool valid;
   };
   const Case cases[] = {
-      {encode(0x10000), true},     {encode(0x10FFFF), true},    {encode(0x1F600), true},
+      {encode(0x10000), true},
+      {encode(0x10FFFF), true},
+      {encode(0x1F600), true},
       {"\xF0\x8F\xBF\xBF", false},  // overlong U+FFFF
       {"\xF4\x90\x80\x80", false},  // U+110000
-      {"\xF5\x80\x80\x80", false},  {"\xF0\x90\x80", false},    {"\xF0\x90\x80\x7F", false},
-      {"\xF0\x90\xC0\x80", false},  {"a" + encode(0x10000) + "b", true},
+      {"\xF5\x80\x80\x80", false},
+      {"\xF0\x90\x80", false},
+      {"\xF0\x90\x80\x7F", false},
+      {"\xF0\x90\xC0\x80", false},
+      {"a" + encode(0x10000) + "b", true},
       {"", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text.size();

@@ -1,7 +1,8 @@
-// The token grammar as prefix scanners: each reads as much of [p, end) as
-// fits its grammar and says where it stopped. A whole token is well formed
-// when the scan is and stops at the token's end; the record typer instead
-// lets the scan find the field's end, so digits are read only once.
+// Number scanning and conversion: the int64 and float64 token grammar as
+// prefix scanners, each reading as much of [p, end) as fits its grammar and
+// saying where it stopped, and the correctly rounded conversion of a scan. A whole token is well
+// formed when the scan is and stops at the token's end; the record typer instead lets the scan find
+// the field's end, so digits are read only once.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "text/digit_run.hpp"
 #include "vellumkite/scalar_token.hpp"
 
-namespace vellumkite::token_scan {
+namespace vellumkite::text {
 
 inline bool takes_sign(char c, LeadingPlus leading_plus) {
   return c == '-' || (c == '+' && leading_plus == LeadingPlus::Accepted);
@@ -26,9 +27,6 @@ inline bool read_sign(const char*& p, const char* end, LeadingPlus leading_plus)
   p += signed_token;
   return negative;
 }
-
-using text::digit_value;
-using text::read_digits;
 
 struct Int64Scan {
   const char* stop = nullptr;
@@ -157,4 +155,4 @@ inline bool convert_exactly(const Float64Scan& scan, double& value) {
 /// OutOfRange (non-finite).
 TokenOutcome convert_scanned_float64(const Float64Scan& scan, double& value);
 
-}  // namespace vellumkite::token_scan
+}  // namespace vellumkite::text
