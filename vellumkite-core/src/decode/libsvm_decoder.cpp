@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "decode/append_token.hpp"
+#include "decode/column_growth.hpp"
 #include "decode/feature_index.hpp"
 #include "decode/record_reader.hpp"
 #include "feature_scan.hpp"
@@ -174,18 +175,15 @@ class LibsvmBuilder {
   // `stored_` ones; the record writes them in place. The size runs ahead in
   // steps, not per record, so that each value is zeroed once rather than
   // once per record whose bound covers it; finish() cuts it back. Capacity
-  // grows fourfold, ahead of need: capacity not yet written costs no memory
-  // pages, while each reallocation copies and touches every value stored
-  // so far again, which doubling would do often enough to cost as much as
-  // the parsing.
+  // grows by kColumnGrowth.
   void make_room(std::size_t most) {
-    constexpr std::size_t kGrowth = 4;
     constexpr std::size_t kFirstCapacity = 4096;
     constexpr std::size_t kSizeStep = 16384;
     if (values_.size() - stored_ >= most) return;
     const std::size_t size = stored_ + most + kSizeStep;
     if (std::min(values_.capacity(), column_indices_.capacity()) < size) {
-      const std::size_t capacity = std::max({kGrowth * values_.capacity(), size, kFirstCapacity});
+      const std::size_t capacity =
+          std::max({kColumnGrowth * values_.capacity(), size, kFirstCapacity});
       values_.reserve(capacity);
       column_indices_.reserve(capacity);
     }

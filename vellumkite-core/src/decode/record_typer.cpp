@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decode/append_token.hpp"
+#include "decode/column_growth.hpp"
 #include "text/byte_search.hpp"
 #include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
@@ -172,14 +173,11 @@ Status RecordTyper::finish_row() {
   return row_poll_ != nullptr ? poll(*row_poll_) : Status();
 }
 
-// Capacity that is reserved but not yet written costs no memory pages,
-// while every reallocation copies and touches the whole column again. So
-// columns grow fourfold, ahead of need, rather than double when full.
+// Columns grow by kColumnGrowth once fewer than kRowsPerPoll rows fit.
 void RecordTyper::reserve_ahead() {
-  constexpr std::size_t kGrowth = 4;
   const auto grow = [](auto& sequence) {
     if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
-      sequence.reserve(kGrowth * sequence.capacity() + kRowsPerPoll);
+      sequence.reserve(kColumnGrowth * sequence.capacity() + kRowsPerPoll);
     }
   };
   for (LogicalComponent& column : columns_) {
@@ -190,8 +188,8 @@ void RecordTyper::reserve_ahead() {
       const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
       if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
           strings->byte_capacity() - bytes < bytes_ahead) {
-        strings->reserve(kGrowth * strings->offsets().capacity() + kRowsPerPoll,
-                         kGrowth * strings->byte_capacity() + bytes_ahead);
+        strings->reserve(kColumnGrowth * strings->offsets().capacity() + kRowsPerPoll,
+                         kColumnGrowth * strings->byte_capacity() + bytes_ahead);
       }
     } else {
       std::visit(
