@@ -13,8 +13,8 @@
 #include <string>
 
 #include "decode/append_token.hpp"
-#include "decode/token_scan.hpp"
 #include "fuzz_support.hpp"
+#include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite::fuzz {
@@ -119,13 +119,12 @@ void check_float64(const std::string& token, LeadingPlus leading_plus) {
   {
     const std::string field = token + kSuffixes[token.size() % 9];
     const char* const begin = field.data();
-    const token_scan::Float64Scan scan =
-        token_scan::scan_float64(begin, begin + field.size(), leading_plus);
+    const text::Float64Scan scan = text::scan_float64(begin, begin + field.size(), leading_plus);
     FUZZ_REQUIRE(scan.well_formed, "a grammatical prefix scans well formed");
     FUZZ_REQUIRE(scan.stop == begin + token.size(), "the float64 scan stops at the token's end");
     double scanned = 0;
-    if (!token_scan::convert_exactly(scan, scanned)) {
-      FUZZ_REQUIRE(token_scan::convert_scanned_float64(scan, scanned) == TokenOutcome::Ok,
+    if (!text::convert_exactly(scan, scanned)) {
+      FUZZ_REQUIRE(text::convert_scanned_float64(scan, scanned) == TokenOutcome::Ok,
                    "a scanned finite token converts");
     }
     FUZZ_REQUIRE(same_bits(scanned, expected), "the scanned value agrees with strtod");
@@ -156,8 +155,8 @@ void check_int64(const std::string& token, LeadingPlus leading_plus) {
   FUZZ_REQUIRE(outcome == TokenOutcome::Ok && converted == expected, "int64 agrees with strtoll");
   FUZZ_REQUIRE(*parsed == expected, "parse_int64 agrees with strtoll");
   const std::string field = token + ",";
-  const token_scan::Int64Scan scan =
-      token_scan::scan_int64(field.data(), field.data() + field.size(), leading_plus);
+  const text::Int64Scan scan =
+      text::scan_int64(field.data(), field.data() + field.size(), leading_plus);
   FUZZ_REQUIRE(scan.well_formed && scan.in_range && scan.value() == expected &&
                    scan.stop == field.data() + token.size(),
                "the int64 scan stops at the token's end with its value");

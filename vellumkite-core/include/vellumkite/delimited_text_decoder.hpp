@@ -25,16 +25,41 @@ struct DelimitedTextRecipe {
 /// Rejects the recipe as a whole (UnsupportedDecoder) before any byte is read.
 Status check_delimited_recipe(const DelimitedTextRecipe& recipe);
 
-/// Version 1: a header line naming the columns, then data. Polls at entry,
-/// every 1024 rows and at the end. The stream is released in every case.
+/// What precedes the data, and when the decode polls for an interrupt. The
+/// defaults are version 1's.
+struct DelimitedTextOptions {
+  enum class Polling {
+    /// At entry, every RecordTyper::kRowsPerPoll rows, at the end, and while
+    /// one record grows across buffer refills.
+    Throughout,
+    /// Only while one record grows across buffer refills; the caller polls
+    /// around the decode.
+    WhileRecordGrows,
+  };
+
+  /// Lines read, checked and discarded before the header or the data.
+  std::uint32_t skip_lines = 0;
+  /// Whether a line naming the columns precedes the data.
+  bool header = true;
+  Polling polling = Polling::Throughout;
+};
+
+/// `skip_lines` preamble lines, then a header when `header` is set, then
+/// data, polling as `options.polling` says. The stream is released in every
+/// case.
+Result<std::vector<LogicalComponent>> decode_delimited_text(ArtifactStream stream,
+                                                            const DelimitedTextRecipe& recipe,
+                                                            const DelimitedTextOptions& options,
+                                                            const InterruptPoll& interrupt_poll);
+
+/// Version 1: the default options; a header line naming the columns, then
+/// data.
 Result<std::vector<LogicalComponent>> decode_delimited_text(ArtifactStream stream,
                                                             const DelimitedTextRecipe& recipe,
                                                             const InterruptPoll& interrupt_poll);
 
-/// Version 3: `skip_lines` preamble lines, then a header only when `header`
-/// is true, then data. Polls only while one record grows across buffer
-/// refills (`growth_poll`); otherwise the caller does. The stream is
-/// released in every case.
+/// Version 3: `skip_lines` and `header` as given, polling only while a
+/// record grows (`growth_poll`).
 Result<std::vector<LogicalComponent>> decode_delimited_text_v3(
     ArtifactStream stream, const DelimitedTextRecipe& recipe, std::uint32_t skip_lines, bool header,
     const InterruptPoll& growth_poll = InterruptPoll());

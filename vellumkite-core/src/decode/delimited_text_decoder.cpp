@@ -48,44 +48,35 @@ Result<Components> decode_data_records(RecordReader& reader, const DelimitedText
   }
   RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
   for (;;) {
-    Result<std::optional<Record>> record = reader.read_record_in_place(recipe.delimiter);
+    Result<std::optional<Record>> record = reader.read_record_in_place();
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(typer.type_record(**record));
   }
-  if (missing_values.empty()) {
-    for (LogicalComponent& column : columns) column.valid.assign(typer.row_count(), 1);
-  }
+  typer.finish();
   return columns;
 }
 
-Result<Components> decode_version_1(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
-                                    const InterruptPoll& interrupt_poll) {
-  VK_TRY(poll(interrupt_poll));
+Result<Components> decode_records(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
+                                  const DelimitedTextOptions& options,
+                                  const InterruptPoll& interrupt_poll) {
+  const bool polls_throughout = options.polling == DelimitedTextOptions::Polling::Throughout;
+  if (polls_throughout) VK_TRY(poll(interrupt_poll));
   VK_TRY(check_delimited_recipe(recipe));
   MissingValueSet missing_values(recipe.missing_values);
-  RecordReader reader(stream, &interrupt_poll);
-  VK_TRY(check_header(reader, recipe));
-  Result<Components> columns = decode_data_records(reader, recipe, missing_values, &interrupt_poll);
-  if (!columns.ok()) return columns;
-  VK_TRY(poll(interrupt_poll));
-  return columns;
-}
-
-Result<Components> decode_version_3(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
-                                    std::uint32_t skip_lines, bool header,
-                                    const InterruptPoll& growth_poll) {
-  VK_TRY(check_delimited_recipe(recipe));
-  MissingValueSet missing_values(recipe.missing_values);
-  RecordReader reader(stream, &growth_poll);
+  RecordReader reader(stream, recipe.delimiter, &interrupt_poll);
   // Preamble lines pass the record checks but are neither split nor typed.
-  for (std::uint32_t line = 0; line < skip_lines; ++line) {
+  for (std::uint32_t line = 0; line < options.skip_lines; ++line) {
     Result<std::optional<Record>> skipped = reader.read_record();
     if (!skipped.ok()) return std::move(skipped).failure();
     if (!skipped->has_value()) return Failure::decode("delimited artifact ended in the preamble");
   }
-  if (header) VK_TRY(check_header(reader, recipe));
-  return decode_data_records(reader, recipe, missing_values, nullptr);
+  if (options.header) VK_TRY(check_header(reader, recipe));
+  Result<Components> columns = decode_data_records(reader, recipe, missing_values,
+                                                   polls_throughout ? &interrupt_poll : nullptr);
+  if (!columns.ok()) return columns;
+  if (polls_throughout) VK_TRY(poll(interrupt_poll));
+  return columns;
 }
 
 }  // namespace
@@ -106,19 +97,25 @@ Status check_delimited_recipe(const DelimitedTextRecipe& recipe) {
 }
 
 Result<Components> decode_delimited_text(ArtifactStream stream, const DelimitedTextRecipe& recipe,
+                                         const DelimitedTextOptions& options,
                                          const InterruptPoll& interrupt_poll) {
-  Result<Components> columns = decode_version_1(stream, recipe, interrupt_poll);
+  Result<Components> columns = decode_records(stream, recipe, options, interrupt_poll);
   stream.release();
   return columns;
+}
+
+Result<Components> decode_delimited_text(ArtifactStream stream, const DelimitedTextRecipe& recipe,
+                                         const InterruptPoll& interrupt_poll) {
+  return decode_delimited_text(std::move(stream), recipe, DelimitedTextOptions(), interrupt_poll);
 }
 
 Result<Components> decode_delimited_text_v3(ArtifactStream stream,
                                             const DelimitedTextRecipe& recipe,
                                             std::uint32_t skip_lines, bool header,
                                             const InterruptPoll& growth_poll) {
-  Result<Components> columns = decode_version_3(stream, recipe, skip_lines, header, growth_poll);
-  stream.release();
-  return columns;
+  const DelimitedTextOptions options{skip_lines, header,
+                                     DelimitedTextOptions::Polling::WhileRecordGrows};
+  return decode_delimited_text(std::move(stream), recipe, options, growth_poll);
 }
 
 }  // namespace vellumkite

@@ -8,11 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "text/digit_run.hpp"
 
 namespace vellumkite::feature_scan {
 
@@ -38,22 +39,8 @@ struct PlainFeature {
   unsigned scale = 0;
 };
 
-inline std::uint64_t load_word(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-/// The value of the `count` (1 to 8) ASCII digits that open `word`.
-inline std::uint64_t digits_value(std::uint64_t word, unsigned count) {
-  // The digits move to the top bytes; the zeros below them lead.
-  std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - count));
-  digits = (digits * 10) + (digits >> 8);
-  digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-            (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-           32;
-  return static_cast<std::uint32_t>(digits);
-}
+using text::digits_value;
+using text::load_word;
 
 #if defined(__SSE2__)
 // Bit i set where byte i of `bytes` equals `c`.

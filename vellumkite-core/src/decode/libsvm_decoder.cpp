@@ -10,10 +10,12 @@
 #include <utility>
 
 #include "decode/append_token.hpp"
+#include "decode/column_growth.hpp"
 #include "decode/feature_index.hpp"
 #include "decode/record_reader.hpp"
 #include "feature_scan.hpp"
-#include "token_scan.hpp"
+#include "text/digit_run.hpp"
+#include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -29,8 +31,9 @@ constexpr std::uint64_t kRecordsPerPoll = 1024;
 constexpr std::size_t kMaxIndexDigits = 19;
 constexpr std::string_view kFeaturesName = "features";
 
+using text::is_digit;
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 const char* skip_blanks(const char* p, const char* end) {
   while (p != end && is_blank(*p)) ++p;
@@ -97,21 +100,20 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
                                  std::uint64_t feature_count, Feature& feature) {
   const char* const index_text = p;
   std::uint64_t index = 0;
-  const std::size_t digit_count = token_scan::read_digits(p, end, index);
+  const std::size_t digit_count = text::read_digits(p, end, index);
   if (digit_count == 0 || digit_count > kMaxIndexDigits ||
       (digit_count > 1 && *index_text == '0') || p == end || *p != ':') {
     return nullptr;
   }
   if (index <= previous || index > feature_count) return nullptr;
   const char* const value_text = p + 1;
-  const token_scan::Float64Scan scan =
-      token_scan::scan_float64(value_text, end, LeadingPlus::Accepted);
+  const text::Float64Scan scan = text::scan_float64(value_text, end, LeadingPlus::Accepted);
   // The scan stops at the first byte outside the grammar, so one that
   // stops at a blank or the end has read the whole value text.
   if (!scan.well_formed || (scan.stop != end && !is_blank(*scan.stop))) return nullptr;
   double value;
-  if (!token_scan::convert_exactly(scan, value) &&
-      token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+  if (!text::convert_exactly(scan, value) &&
+      text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
     return nullptr;
   }
   if (value == 0.0) return nullptr;
@@ -173,18 +175,15 @@ class LibsvmBuilder {
   // `stored_` ones; the record writes them in place. The size runs ahead in
   // steps, not per record, so that each value is zeroed once rather than
   // once per record whose bound covers it; finish() cuts it back. Capacity
-  // grows fourfold, ahead of need: capacity not yet written costs no memory
-  // pages, while each reallocation copies and touches every value stored
-  // so far again, which doubling would do often enough to cost as much as
-  // the parsing.
+  // grows by kColumnGrowth.
   void make_room(std::size_t most) {
-    constexpr std::size_t kGrowth = 4;
     constexpr std::size_t kFirstCapacity = 4096;
     constexpr std::size_t kSizeStep = 16384;
     if (values_.size() - stored_ >= most) return;
     const std::size_t size = stored_ + most + kSizeStep;
     if (std::min(values_.capacity(), column_indices_.capacity()) < size) {
-      const std::size_t capacity = std::max({kGrowth * values_.capacity(), size, kFirstCapacity});
+      const std::size_t capacity =
+          std::max({kColumnGrowth * values_.capacity(), size, kFirstCapacity});
       values_.reserve(capacity);
       column_indices_.reserve(capacity);
     }
@@ -253,9 +252,10 @@ Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& re
   VK_TRY(poll(interrupt_poll));
   VK_TRY(check_recipe(recipe));
   LibsvmBuilder builder(recipe);
-  RecordReader reader(stream, &interrupt_poll);
+  // The builder finds its own token ends, so the reader marks no delimiter.
+  RecordReader reader(stream, std::nullopt, &interrupt_poll);
   for (;;) {
-    Result<std::optional<Record>> record = reader.read_record_in_place(' ');
+    Result<std::optional<Record>> record = reader.read_record_in_place();
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(builder.add_record((*record)->text));

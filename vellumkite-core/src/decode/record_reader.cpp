@@ -4,6 +4,8 @@
 #include <string>
 
 #include "record_scan.hpp"
+#include "text/byte_search.hpp"
+#include "text/utf8.hpp"
 
 namespace vellumkite {
 
@@ -29,7 +31,7 @@ Result<std::optional<Record>> check_record(const Record& record, const RecordSca
   if (number == 1 && record.text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     return Failure::decode("artifact has a UTF-8 byte-order mark");
   }
-  if (scan.has_non_ascii && !is_valid_utf8(record.text)) {
+  if (scan.has_non_ascii && !text::is_valid_utf8(record.text)) {
     return record_failure("invalid UTF-8 at record ", number);
   }
   Record checked = record;
@@ -47,14 +49,14 @@ Result<std::optional<Record>> RecordReader::read_record() {
   return check_line(line_buffer_.view());
 }
 
-Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter) {
+Result<std::optional<Record>> RecordReader::read_record_in_place() {
   if (window_.empty()) {
     Result<std::string_view> peeked = stream_.peek();
     if (!peeked.ok()) return std::move(peeked).failure();
     if (peeked->empty()) return std::optional<Record>();
     window_ = *peeked;
     window_origin_ = window_.data();
-    index_.build(window_, delimiter);
+    index_.build(window_, field_delimiter_);
     next_line_feed_ = 0;
   }
   const Offsets line_feeds = index_.line_feeds();
@@ -68,8 +70,10 @@ Result<std::optional<Record>> RecordReader::read_record_in_place(char delimiter)
     const RecordScan scan = index_.has_special_byte(start, start + record.text.size())
                                 ? scan_record(record.text)
                                 : RecordScan{};
-    record.index = &index_;
-    record.index_origin = window_origin_;
+    if (field_delimiter_) {
+      record.index = &index_;
+      record.index_origin = window_origin_;
+    }
     // Consuming does not move the buffered bytes; they stay put until the
     // next peek refills, which happens only after this record is typed.
     stream_.consume(size);
@@ -99,7 +103,7 @@ Status RecordReader::gather_line() {
     if (!available.ok()) return std::move(available).failure();
     if (available->empty()) return Status();
     const char* end = available->data() + available->size();
-    const char* line_feed = find_byte(available->data(), end, '\n');
+    const char* line_feed = text::find_byte(available->data(), end, '\n');
     const bool found = line_feed != end;
     // Never gather more than can still fit: the bytes past the limit are
     // what shows the record is too long, not something to keep.

@@ -20,9 +20,10 @@ struct Record {
   std::string_view text;
   // Noted by the check scan, so that quote-free records can be cut directly.
   bool has_quote = false;
-  // Set for a record examined in place: the index of the window it lies
-  // in, whose offsets count from `index_origin`, so that its fields can be
-  // cut at the delimiter bits. Null otherwise.
+  // Set for a record examined in place by a reader with a delimiter: the
+  // index of the window it lies in, whose offsets count from
+  // `index_origin`, so that its fields can be cut at the delimiter bits.
+  // Null otherwise.
   const StructuralIndex* index = nullptr;
   const char* index_origin = nullptr;
 };
@@ -34,13 +35,17 @@ class RecordReader {
   /// How much a record gathered across refills grows between interrupt polls.
   static constexpr std::size_t kGrowthPerPoll = std::size_t{1} << 20;
 
-  /// With a non-null `growth_poll`, a record that grows across buffer refills
-  /// calls it after every kGrowthPerPoll bytes, so that a stream without line
-  /// feeds (a device, a decompression bomb) can still be stopped.
-  /// `max_record_bytes` is kMaxRecordBytes except in tests.
-  explicit RecordReader(ArtifactStream& stream, const InterruptPoll* growth_poll = nullptr,
-                        std::size_t max_record_bytes = kMaxRecordBytes)
+  /// Records read in place are indexed for `field_delimiter`; a reader
+  /// whose caller cuts fields its own way passes none, and no delimiter
+  /// mask is made. With a non-null `growth_poll`, a record that grows across
+  /// buffer refills calls it after every kGrowthPerPoll bytes, so that a
+  /// stream without line feeds (a device, a decompression bomb) can still be
+  /// stopped. `max_record_bytes` is kMaxRecordBytes except in tests.
+  RecordReader(ArtifactStream& stream, std::optional<char> field_delimiter,
+               const InterruptPoll* growth_poll = nullptr,
+               std::size_t max_record_bytes = kMaxRecordBytes)
       : stream_(stream),
+        field_delimiter_(field_delimiter),
         growth_poll_(growth_poll),
         max_record_bytes_(max_record_bytes),
         // The longest line a record may need: its text, a CR, the LF, and
@@ -52,8 +57,9 @@ class RecordReader {
   Result<std::optional<Record>> read_record();
   /// As read_record, but a record lying wholly inside the stream's buffer is
   /// examined there without a copy, and comes with the index of that buffer
-  /// (for `delimiter`). For the data loop, where the copy counts.
-  Result<std::optional<Record>> read_record_in_place(char delimiter);
+  /// when the reader has a delimiter. For the data loop, where the copy
+  /// counts.
+  Result<std::optional<Record>> read_record_in_place();
 
   /// Records read so far; the number of the last one returned.
   std::uint64_t record_count() const { return record_count_; }
@@ -66,6 +72,7 @@ class RecordReader {
   Result<std::optional<Record>> check_line(std::string_view line);
 
   ArtifactStream& stream_;
+  const std::optional<char> field_delimiter_;
   const InterruptPoll* const growth_poll_;
   const std::size_t max_record_bytes_;
   LineBuffer line_buffer_;

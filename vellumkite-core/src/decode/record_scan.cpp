@@ -1,34 +1,18 @@
 #include "decode/record_scan.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "text/byte_search.hpp"
+
 namespace vellumkite {
 
-namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Nonzero when some byte of `word` equals `byte` (exact, no false positives).
-std::uint64_t has_byte(std::uint64_t word, unsigned char byte) {
-  std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kHighBits;
-}
-
-std::uint64_t load_word(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-}  // namespace
+using text::has_byte;
+using text::kHighBits;
+using text::load_word;
 
 RecordScan scan_record(std::string_view record) {
   const char* p = record.data();
@@ -76,41 +60,6 @@ RecordScan scan_record(std::string_view record) {
     scan.has_non_ascii |= static_cast<unsigned char>(*p) >= 0x80;
   }
   return scan;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  while (p != end) {
-    unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length;
-    unsigned char second_min = 0x80;
-    unsigned char second_max = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) second_min = 0xA0;  // overlong
-      if (lead == 0xED) second_max = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) second_min = 0x90;  // overlong
-      if (lead == 0xF4) second_max = 0x8F;  // beyond U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < second_min || p[1] > second_max) return false;
-    for (std::size_t i = 2; i < length; ++i) {
-      if (!is_continuation(p[i])) return false;
-    }
-    p += length;
-  }
-  return true;
 }
 
 }  // namespace vellumkite

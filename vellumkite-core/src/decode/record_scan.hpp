@@ -1,10 +1,10 @@
 // Byte-level work on one record: the single scan that finds carriage
-// returns, double quotes and non-ASCII bytes, UTF-8 validation, and the
-// byte search that cuts fields. Records in a stream buffer are found by the
-// structural index; these serve the rest and the records it flags.
+// returns, double quotes and non-ASCII bytes, and the cut of its line end.
+// Records in a stream buffer are found by the structural index; the scan
+// serves the rest and the records it flags.
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <string_view>
 
 namespace vellumkite {
@@ -23,15 +23,6 @@ inline std::string_view record_of_line(const char* line, std::size_t size) {
   std::size_t length = size - 1;
   if (length != 0 && line[length - 1] == '\r') --length;
   return std::string_view(line, length);
-}
-
-/// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-
-/// The first `byte` in [begin, end), or end.
-inline const char* find_byte(const char* begin, const char* end, char byte) {
-  const void* found = begin == end ? nullptr : std::memchr(begin, byte, end - begin);
-  return found ? static_cast<const char*>(found) : end;
 }
 
 }  // namespace vellumkite

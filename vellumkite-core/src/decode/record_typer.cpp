@@ -5,8 +5,9 @@
 #include <string>
 
 #include "decode/append_token.hpp"
-#include "record_scan.hpp"
-#include "token_scan.hpp"
+#include "decode/column_growth.hpp"
+#include "text/byte_search.hpp"
+#include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -33,7 +34,7 @@ Status RecordTyper::type_record(const Record& record) {
 }
 
 inline const char* RecordTyper::FieldCutter::next(const char* p, const char* end) const {
-  if (index_ == nullptr) return find_byte(p, end, delimiter_);
+  if (index_ == nullptr) return text::find_byte(p, end, delimiter_);
   return origin_ + index_->next_delimiter(static_cast<std::size_t>(p - origin_),
                                           static_cast<std::size_t>(end - origin_));
 }
@@ -95,18 +96,18 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
   };
   switch (static_cast<LogicalType>(values.index())) {
     case LogicalType::Int64: {
-      const token_scan::Int64Scan scan = token_scan::scan_int64(p, end, LeadingPlus::Rejected);
+      const text::Int64Scan scan = text::scan_int64(p, end, LeadingPlus::Rejected);
       if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
       if (is_missing(scan.stop)) return nullptr;
       std::get_if<Int64Values>(&values)->push_back(scan.value());
       return scan.stop;
     }
     case LogicalType::Float64: {
-      const token_scan::Float64Scan scan = token_scan::scan_float64(p, end, LeadingPlus::Rejected);
+      const text::Float64Scan scan = text::scan_float64(p, end, LeadingPlus::Rejected);
       if (!scan.well_formed || !ends_field(scan.stop) || is_missing(scan.stop)) return nullptr;
       double value;
-      if (!token_scan::convert_exactly(scan, value) &&
-          token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+      if (!text::convert_exactly(scan, value) &&
+          text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
         return nullptr;
       }
       std::get_if<Float64Values>(&values)->push_back(value);
@@ -160,6 +161,11 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   return Status();
 }
 
+void RecordTyper::finish() {
+  if (tracks_missing_) return;
+  for (LogicalComponent& column : columns_) column.valid.assign(row_count_, 1);
+}
+
 Status RecordTyper::finish_row() {
   ++row_count_;
   if (row_count_ % kRowsPerPoll != 0) return Status();
@@ -167,14 +173,11 @@ Status RecordTyper::finish_row() {
   return row_poll_ != nullptr ? poll(*row_poll_) : Status();
 }
 
-// Capacity that is reserved but not yet written costs no memory pages,
-// while every reallocation copies and touches the whole column again. So
-// columns grow fourfold, ahead of need, rather than double when full.
+// Columns grow by kColumnGrowth once fewer than kRowsPerPoll rows fit.
 void RecordTyper::reserve_ahead() {
-  constexpr std::size_t kGrowth = 4;
   const auto grow = [](auto& sequence) {
     if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
-      sequence.reserve(kGrowth * sequence.capacity() + kRowsPerPoll);
+      sequence.reserve(kColumnGrowth * sequence.capacity() + kRowsPerPoll);
     }
   };
   for (LogicalComponent& column : columns_) {
@@ -185,8 +188,8 @@ void RecordTyper::reserve_ahead() {
       const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
       if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
           strings->byte_capacity() - bytes < bytes_ahead) {
-        strings->reserve(kGrowth * strings->offsets().capacity() + kRowsPerPoll,
-                         kGrowth * strings->byte_capacity() + bytes_ahead);
+        strings->reserve(kColumnGrowth * strings->offsets().capacity() + kRowsPerPoll,
+                         kColumnGrowth * strings->byte_capacity() + bytes_ahead);
       }
     } else {
       std::visit(

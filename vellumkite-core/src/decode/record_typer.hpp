@@ -28,6 +28,10 @@ class RecordTyper {
   /// columns may hold part of the record and are to be discarded.
   Status type_record(const Record& record);
 
+  /// Ends the typing: without declared missing values no flag was appended
+  /// per field, so every column gets its row count of true flags here.
+  void finish();
+
   /// Data records typed so far.
   std::uint64_t row_count() const { return row_count_; }
 
@@ -62,7 +66,7 @@ class RecordTyper {
   const char delimiter_;
   const MissingValueSet& missing_values_;
   // Without declared missing values no lookup is made and no flag appended
-  // per field; the decoder fills validity once at the end.
+  // per field; finish() fills validity once at the end.
   const bool tracks_missing_;
   const InterruptPoll* const row_poll_;
   std::uint64_t row_count_ = 0;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "decimal_to_binary64.hpp"
 #include "decode/append_token.hpp"
-#include "token_scan.hpp"
+#include "text/number_scan.hpp"
 
 namespace vellumkite {
 
@@ -34,32 +33,16 @@ Result<T> outcome_result(TokenOutcome outcome, T value, std::string_view token,
 
 }  // namespace
 
-std::size_t token_scan::leading_zero_count(const char* fraction, std::size_t count) {
-  return static_cast<std::size_t>(
-      std::find_if(fraction, fraction + count, [](char c) { return c != '0'; }) - fraction);
-}
-
-TokenOutcome token_scan::convert_scanned_float64(const Float64Scan& scan, double& value) {
-  if (convert_exactly(scan, value)) return TokenOutcome::Ok;
-  if (scan.mantissa_exact &&
-      decimal_to_binary64(scan.mantissa, scan.decimal_exponent, scan.negative, value)) {
-    return TokenOutcome::Ok;
-  }
-  return decimal_to_binary64_exact(scan.digits, scan.stop, scan.negative, value)
-             ? TokenOutcome::Ok
-             : TokenOutcome::OutOfRange;
-}
-
 TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value) {
   const char* const end = token.data() + token.size();
-  const token_scan::Float64Scan scan = token_scan::scan_float64(token.data(), end, leading_plus);
+  const text::Float64Scan scan = text::scan_float64(token.data(), end, leading_plus);
   if (!scan.well_formed || scan.stop != end) return TokenOutcome::Malformed;
-  return token_scan::convert_scanned_float64(scan, value);
+  return text::convert_scanned_float64(scan, value);
 }
 
 TokenOutcome convert_int64(std::string_view token, LeadingPlus leading_plus, std::int64_t& value) {
   const char* const end = token.data() + token.size();
-  const token_scan::Int64Scan scan = token_scan::scan_int64(token.data(), end, leading_plus);
+  const text::Int64Scan scan = text::scan_int64(token.data(), end, leading_plus);
   if (!scan.well_formed || scan.stop != end) return TokenOutcome::Malformed;
   if (!scan.in_range) return TokenOutcome::OutOfRange;
   value = scan.value();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decode/record_scan.hpp"
+#include "text/byte_search.hpp"
 
 namespace vellumkite {
 
@@ -39,7 +39,7 @@ Status split_fields(std::string_view record, char delimiter, std::size_t column_
       bool has_doubled_quote = false;
       const char* closing;
       for (;;) {
-        closing = find_byte(scan, end, '"');
+        closing = text::find_byte(scan, end, '"');
         if (closing == end) return Failure::decode("unterminated quoted field");
         if (closing + 1 == end || closing[1] != '"') break;
         has_doubled_quote = true;
@@ -56,8 +56,8 @@ Status split_fields(std::string_view record, char delimiter, std::size_t column_
       p = closing + 2;
       continue;
     }
-    const char* cut = find_byte(p, end, delimiter);
-    if (find_byte(p, cut, '"') != cut) return Failure::decode("quote inside unquoted field");
+    const char* cut = text::find_byte(p, end, delimiter);
+    if (text::find_byte(p, cut, '"') != cut) return Failure::decode("quote inside unquoted field");
     out.fields.emplace_back(p, static_cast<std::size_t>(cut - p));
     if (cut == end) return Status();
     p = cut + 1;

@@ -17,18 +17,20 @@ namespace {
 constexpr std::size_t kBlockSize = StructuralIndex::kBlockSize;
 
 // Line feeds are few per block, most often none or one.
+template <bool kMarksDelimiters>
 __attribute__((always_inline)) inline void record_block(const BlockMasks& masks,
                                                         std::uint32_t offset, IndexOutput& out) {
   for (std::uint64_t bits = masks.line_feeds; bits != 0; bits &= bits - 1) {
     out.line_feeds[out.line_feed_count++] =
         offset + static_cast<std::uint32_t>(__builtin_ctzll(bits));
   }
-  out.delimiters[offset / kBlockSize] = masks.delimiters;
+  if (kMarksDelimiters) out.delimiters[offset / kBlockSize] = masks.delimiters;
   out.specials[offset / kBlockSize] = masks.specials;
 }
 
 // The reference every other indexer must agree with, and the one for CPUs
 // without SSE2.
+template <bool kMarksDelimiters>
 void index_blocks_plain(const char* blocks, std::size_t block_count, std::uint32_t first_offset,
                         char delimiter, IndexOutput& out) {
   for (std::size_t block = 0; block < block_count; ++block) {
@@ -37,15 +39,18 @@ void index_blocks_plain(const char* blocks, std::size_t block_count, std::uint32
       const auto c = static_cast<unsigned char>(blocks[block * kBlockSize + i]);
       const std::uint64_t bit = std::uint64_t{1} << i;
       masks.line_feeds |= c == '\n' ? bit : 0;
-      masks.delimiters |= c == static_cast<unsigned char>(delimiter) ? bit : 0;
+      if (kMarksDelimiters)
+        masks.delimiters |= c == static_cast<unsigned char>(delimiter) ? bit : 0;
       masks.specials |= c == '\r' || c == '"' || c >= 0x80 ? bit : 0;
     }
-    record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
+    record_block<kMarksDelimiters>(
+        masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
   }
 }
 
 #if defined(__SSE2__)
 // Every x86-64 CPU has SSE2, so this is the floor there.
+template <bool kMarksDelimiters>
 void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_t first_offset,
                        char delimiter, IndexOutput& out) {
   const __m128i line_feed = _mm_set1_epi8('\n');
@@ -61,9 +66,11 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
       masks.line_feeds |= std::uint64_t{static_cast<std::uint16_t>(
                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)))}
                           << shift;
-      masks.delimiters |= std::uint64_t{static_cast<std::uint16_t>(
-                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters)))}
-                          << shift;
+      if (kMarksDelimiters) {
+        masks.delimiters |= std::uint64_t{static_cast<std::uint16_t>(
+                                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters)))}
+                            << shift;
+      }
       // The movemask of the bytes themselves is their high bits.
       const __m128i specials = _mm_or_si128(
           bytes,
@@ -71,7 +78,8 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
       masks.specials |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(specials))}
                         << shift;
     }
-    record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
+    record_block<kMarksDelimiters>(
+        masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
   }
 }
 #endif
@@ -93,6 +101,7 @@ VK_AVX2 __m256i special_lanes(__m256i bytes) {
                                                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
 }
 
+template <bool kMarksDelimiters>
 VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
                                std::uint32_t first_offset, char delimiter, IndexOutput& out) {
   const __m256i line_feed = _mm256_set1_epi8('\n');
@@ -104,10 +113,13 @@ VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
     BlockMasks masks;
     masks.line_feeds =
         movemask_pair(_mm256_cmpeq_epi8(low, line_feed), _mm256_cmpeq_epi8(high, line_feed));
-    masks.delimiters =
-        movemask_pair(_mm256_cmpeq_epi8(low, delimiters), _mm256_cmpeq_epi8(high, delimiters));
+    if (kMarksDelimiters) {
+      masks.delimiters =
+          movemask_pair(_mm256_cmpeq_epi8(low, delimiters), _mm256_cmpeq_epi8(high, delimiters));
+    }
     masks.specials = movemask_pair(special_lanes(low), special_lanes(high));
-    record_block(masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
+    record_block<kMarksDelimiters>(
+        masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
   }
 }
 
@@ -119,46 +131,48 @@ bool cpu_runs_avx2() {
 }
 #endif
 
-BlockIndexer widest_indexer() {
-  static const BlockIndexer indexer = [] {
-    const std::vector<BlockIndexer> runnable = runnable_block_indexers();
-    return runnable.back();
-  }();
-  return indexer;
+BlockIndexer widest_indexer(bool marks_delimiters) {
+  static const BlockIndexer marking = runnable_block_indexers(true).back();
+  static const BlockIndexer not_marking = runnable_block_indexers(false).back();
+  return marks_delimiters ? marking : not_marking;
 }
 
-}  // namespace
-
-std::vector<BlockIndexer> runnable_block_indexers() {
-  std::vector<BlockIndexer> indexers{index_blocks_plain};
+template <bool kMarksDelimiters>
+std::vector<BlockIndexer> runnable_indexers() {
+  std::vector<BlockIndexer> indexers{index_blocks_plain<kMarksDelimiters>};
 #if defined(__SSE2__)
-  indexers.push_back(index_blocks_sse2);
+  indexers.push_back(index_blocks_sse2<kMarksDelimiters>);
 #endif
 #if defined(VK_HAVE_AVX2_INDEXER)
-  if (cpu_runs_avx2()) indexers.push_back(index_blocks_avx2);
+  if (cpu_runs_avx2()) indexers.push_back(index_blocks_avx2<kMarksDelimiters>);
 #endif
   return indexers;
 }
 
-void StructuralIndex::build(std::string_view window, char delimiter) {
+}  // namespace
+
+std::vector<BlockIndexer> runnable_block_indexers(bool marks_delimiters) {
+  return marks_delimiters ? runnable_indexers<true>() : runnable_indexers<false>();
+}
+
+void StructuralIndex::build(std::string_view window, std::optional<char> delimiter) {
   const std::size_t full_blocks = window.size() / kBlockSize;
   const std::size_t tail = window.size() % kBlockSize;
   const std::size_t block_count = full_blocks + (tail != 0);
   if (line_feeds_.size() < window.size()) line_feeds_.resize(window.size());
-  if (special_blocks_.size() < block_count) {
-    delimiter_blocks_.resize(block_count);
-    special_blocks_.resize(block_count);
-  }
+  if (special_blocks_.size() < block_count) special_blocks_.resize(block_count);
+  if (delimiter && delimiter_blocks_.size() < block_count) delimiter_blocks_.resize(block_count);
   IndexOutput out{line_feeds_.data(), 0, delimiter_blocks_.data(), special_blocks_.data()};
-  const BlockIndexer indexer = widest_indexer();
-  indexer(window.data(), full_blocks, 0, delimiter, out);
+  const BlockIndexer indexer = widest_indexer(delimiter.has_value());
+  const char delimiter_byte = delimiter.value_or('\0');
+  indexer(window.data(), full_blocks, 0, delimiter_byte, out);
   if (tail != 0) {
     // The last short block is read from a copy padded with zeros.
     char padded[kBlockSize] = {};
     std::memcpy(padded, window.data() + full_blocks * kBlockSize, tail);
-    indexer(padded, 1, static_cast<std::uint32_t>(full_blocks * kBlockSize), delimiter, out);
+    indexer(padded, 1, static_cast<std::uint32_t>(full_blocks * kBlockSize), delimiter_byte, out);
     // Only a NUL delimiter matches the padding; take it out again.
-    delimiter_blocks_[full_blocks] &= ~(~std::uint64_t{0} << tail);
+    if (delimiter) delimiter_blocks_[full_blocks] &= ~(~std::uint64_t{0} << tail);
   }
   line_feed_count_ = out.line_feed_count;
 }

@@ -1,13 +1,14 @@
 // Where the structure of a whole buffer of delimited text lies, found in one
-// pass of 64-byte blocks: the line feeds, a mask of the delimiters, and a
-// mask of the bytes the record checks must look at (carriage return, double
-// quote, non-ASCII). Records are then cut at the line feeds, checked only
-// where a mask says so, and text fields cut at the delimiter bits, without
-// reading their bytes again.
+// pass of 64-byte blocks: the line feeds, a mask of the delimiters (for a
+// reader that has one), and a mask of the bytes the record checks must look
+// at (carriage return, double quote, non-ASCII). Records are then cut at the
+// line feeds, checked only where a mask says so, and text fields cut at the
+// delimiter bits, without reading their bytes again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct BlockMasks {
 };
 
 // What a pass writes: the line feeds' offsets (room for the window's size),
-// and one mask of each other kind per block.
+// and one mask of each other kind per block; no delimiter masks from an
+// indexer that does not mark delimiters.
 struct IndexOutput {
   std::uint32_t* line_feeds;
   std::size_t line_feed_count;
@@ -39,8 +41,10 @@ struct IndexOutput {
 class StructuralIndex {
  public:
   /// Indexes `window`, replacing what was indexed before. Offsets are from
-  /// window.data() and fit 32 bits: windows are stream buffers.
-  void build(std::string_view window, char delimiter);
+  /// window.data() and fit 32 bits: windows are stream buffers. Without a
+  /// `delimiter` no delimiter mask is made, and next_delimiter is not to be
+  /// asked.
+  void build(std::string_view window, std::optional<char> delimiter);
 
   /// The line feeds.
   Offsets line_feeds() const { return {line_feeds_.data(), line_feed_count_}; }
@@ -75,12 +79,13 @@ class StructuralIndex {
 
 /// Indexes `block_count` blocks of 64 bytes from `blocks`, which lie at
 /// `first_offset` (a multiple of 64) in the window, appending to `out`.
+/// An indexer that does not mark delimiters ignores `delimiter`.
 using BlockIndexer = void (*)(const char* blocks, std::size_t block_count,
                               std::uint32_t first_offset, char delimiter, IndexOutput& out);
 
-/// Every indexer this build holds that the running CPU can execute, the
-/// plain one first and the one build() uses last; tests hold each to the
-/// plain one.
-std::vector<BlockIndexer> runnable_block_indexers();
+/// Every indexer this build holds that the running CPU can execute, marking
+/// delimiters or not, the plain one first and the one build() uses last;
+/// tests hold each to the plain one.
+std::vector<BlockIndexer> runnable_block_indexers(bool marks_delimiters);
 
 }  // namespace vellumkite

@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "decode/token_scan.hpp"
 #include "graph/json_structural_index.hpp"
+#include "text/digit_run.hpp"
+#include "text/number_scan.hpp"
+#include "text/utf8.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -28,7 +30,8 @@ constexpr std::string_view kInvalidUtf8 = "invalid unicode code point";
 constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view kUnpairedHighSurrogate = "unexpected end of hex escape";
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using text::append_utf8;
+using text::is_digit;
 
 // magnitude * 10 + digit, or false when that passes 2^64 - 1.
 bool accumulate_digit(std::uint64_t& magnitude, char digit) {
@@ -44,24 +47,6 @@ int hex_value(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
 }
 
 // One pass over the artifact. The bytes are scanned in place in the stream's
@@ -263,8 +248,7 @@ class JsonReader {
     if (read_short_integer()) return Status();
     const char* const start = reinterpret_cast<const char*>(p_);
     const char* const end = reinterpret_cast<const char*>(end_);
-    const token_scan::Float64Scan scan =
-        token_scan::scan_float64(start, end, LeadingPlus::Rejected);
+    const text::Float64Scan scan = text::scan_float64(start, end, LeadingPlus::Rejected);
     if (!scan.well_formed || scan.stop == end) return read_number_bytewise();
     p_ = reinterpret_cast<const unsigned char*>(scan.stop);
     const char* integer_end = scan.digits;
@@ -283,7 +267,7 @@ class JsonReader {
       if (fits && add_integer(scan.negative, magnitude)) return Status();
     }
     double value = 0.0;
-    if (token_scan::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+    if (text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
       return fault_after_byte(kNumberOutOfRange);
     }
     builder_.add_float(value);
@@ -446,25 +430,13 @@ class JsonReader {
   // ranges of UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
   Status copy_utf8_sequence(std::string& out) {
     const unsigned char lead = *p_;
-    int continuation_count;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      continuation_count = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuation_count = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuation_count = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return fault_at_byte(kInvalidUtf8);
-    }
+    const text::Utf8Lead allowed = text::utf8_lead(lead);
+    if (allowed.length == 0) return fault_at_byte(kInvalidUtf8);
+    unsigned char low = allowed.second_min;
+    unsigned char high = allowed.second_max;
     out.push_back(static_cast<char>(lead));
     ++p_;
-    for (int i = 0; i < continuation_count; ++i) {
+    for (std::size_t i = 1; i < allowed.length; ++i) {
       int c;
       VK_TRY(next_byte(c));
       if (c < 0) return fault_after_byte(kEofInString);

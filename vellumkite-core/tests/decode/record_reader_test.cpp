@@ -30,11 +30,11 @@ Reading read_all(const std::string& bytes, StreamShape shape, bool in_place,
                  std::vector<bool>* quoted = nullptr,
                  std::size_t max_record_bytes = RecordReader::kMaxRecordBytes) {
   ArtifactStream stream = stream_of(bytes, shape);
-  RecordReader reader(stream, nullptr, max_record_bytes);
+  RecordReader reader(stream, ',', nullptr, max_record_bytes);
   Reading reading;
   for (;;) {
     Result<std::optional<Record>> record =
-        in_place ? reader.read_record_in_place(',') : reader.read_record();
+        in_place ? reader.read_record_in_place() : reader.read_record();
     if (!record.ok()) {
       reading.failure = record.failure().message;
       return reading;
@@ -119,8 +119,8 @@ TEST(RecordReader, NotesQuotesAndCarriageReturnsAtEveryPosition) {
       std::string line(length, 'x');
       line[at] = '"';
       ArtifactStream quoted = stream_of(line + "\n");
-      RecordReader quote_reader(quoted);
-      Result<std::optional<Record>> record = quote_reader.read_record_in_place(',');
+      RecordReader quote_reader(quoted, ',');
+      Result<std::optional<Record>> record = quote_reader.read_record_in_place();
       ASSERT_TRUE(record.ok() && record->has_value());
       EXPECT_TRUE((*record)->has_quote) << line;
 
@@ -134,7 +134,7 @@ TEST(RecordReader, NotesQuotesAndCarriageReturnsAtEveryPosition) {
           << at;
     }
     ArtifactStream plain = stream_of(std::string(length, 'x'));
-    RecordReader plain_reader(plain);
+    RecordReader plain_reader(plain, ',');
     EXPECT_FALSE(plain_reader.read_record().value()->has_quote);
   }
 }
@@ -159,7 +159,8 @@ TEST(RecordReader, ReadsInPlaceExactlyAsThroughTheLineBuffer) {
 }
 
 // The index an in-place record comes with finds the delimiters of its text,
-// CR LF or not, whichever window and refill it came from.
+// CR LF or not, whichever window and refill it came from. A reader without
+// a delimiter reads the same records and hands out no index.
 TEST(RecordReader, HandsInPlaceRecordsTheirDelimiters) {
   const char alphabet[] = {'a', 'a', ';', ',', ',', '\r', '\n', '\n'};
   std::mt19937 random(5);
@@ -173,12 +174,19 @@ TEST(RecordReader, HandsInPlaceRecordsTheirDelimiters) {
     for (StreamShape shape : {stream_shapes()[0], StreamShape{SIZE_MAX, 64}, StreamShape{5, 70}}) {
       SCOPED_TRACE(::testing::Message() << '"' << bytes << "\" buffer " << shape.buffer);
       ArtifactStream stream = stream_of(bytes, shape);
-      RecordReader reader(stream);
+      RecordReader reader(stream, ',');
+      ArtifactStream twin = stream_of(bytes, shape);
+      RecordReader reader_without_delimiter(twin, std::nullopt);
       for (;;) {
-        Result<std::optional<Record>> record = reader.read_record_in_place(',');
+        Result<std::optional<Record>> record = reader.read_record_in_place();
+        Result<std::optional<Record>> twin_record = reader_without_delimiter.read_record_in_place();
         ASSERT_TRUE(record.ok()) << record.failure().message;
+        ASSERT_TRUE(twin_record.ok()) << twin_record.failure().message;
+        ASSERT_EQ(record->has_value(), twin_record->has_value());
         if (!record->has_value()) break;
         const Record& r = **record;
+        EXPECT_EQ((*twin_record)->text, r.text);
+        EXPECT_EQ((*twin_record)->index, nullptr);
         if (r.index == nullptr) continue;  // gathered across a refill
         std::vector<std::size_t> expected, handed;
         for (std::size_t i = 0; i < r.text.size(); ++i) {
@@ -198,13 +206,13 @@ TEST(RecordReader, HandsInPlaceRecordsTheirDelimiters) {
 TEST(RecordReader, PassesStreamFailuresThroughUnchanged) {
   for (bool in_place : {false, true}) {
     ArtifactStream stream = testing::failing_stream("a\nb");
-    RecordReader reader(stream);
+    RecordReader reader(stream, ',');
     Result<std::optional<Record>> first =
-        in_place ? reader.read_record_in_place(',') : reader.read_record();
+        in_place ? reader.read_record_in_place() : reader.read_record();
     ASSERT_TRUE(first.ok());
     EXPECT_EQ((*first)->text, "a");
     Result<std::optional<Record>> second =
-        in_place ? reader.read_record_in_place(',') : reader.read_record();
+        in_place ? reader.read_record_in_place() : reader.read_record();
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.failure().message, "truncated input");
     EXPECT_EQ(second.failure().category, FailureCategory::Io);
@@ -213,12 +221,12 @@ TEST(RecordReader, PassesStreamFailuresThroughUnchanged) {
 
 TEST(RecordReader, MixesLineBufferAndInPlaceReads) {
   ArtifactStream stream = stream_of("head\nrow1\nrow2\nlast", {SIZE_MAX, 7});
-  RecordReader reader(stream);
+  RecordReader reader(stream, ',');
   EXPECT_EQ(reader.read_record().value()->text, "head");
-  EXPECT_EQ(reader.read_record_in_place(',').value()->text, "row1");
+  EXPECT_EQ(reader.read_record_in_place().value()->text, "row1");
   EXPECT_EQ(reader.read_record().value()->text, "row2");
-  EXPECT_EQ(reader.read_record_in_place(',').value()->text, "last");
-  EXPECT_FALSE(reader.read_record_in_place(',').value().has_value());
+  EXPECT_EQ(reader.read_record_in_place().value()->text, "last");
+  EXPECT_FALSE(reader.read_record_in_place().value().has_value());
   EXPECT_EQ(reader.record_count(), 4u);
 }
 
@@ -264,9 +272,9 @@ TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
       ++polls;
       return Status();
     };
-    RecordReader reader(stream, &counting, kLimit);
+    RecordReader reader(stream, ',', &counting, kLimit);
     Result<std::optional<Record>> record =
-        in_place ? reader.read_record_in_place(',') : reader.read_record();
+        in_place ? reader.read_record_in_place() : reader.read_record();
     ASSERT_FALSE(record.ok());
     EXPECT_EQ(record.failure().message,
               "record longer than " + std::to_string(kLimit) + " bytes at record 1");
@@ -279,9 +287,9 @@ TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
     InterruptPoll interrupting = [&polls] {
       return ++polls > 7 ? Status(Failure::interrupted()) : Status();
     };
-    RecordReader interrupted_reader(interrupted_stream, &interrupting);
+    RecordReader interrupted_reader(interrupted_stream, ',', &interrupting);
     Result<std::optional<Record>> stopped =
-        in_place ? interrupted_reader.read_record_in_place(',') : interrupted_reader.read_record();
+        in_place ? interrupted_reader.read_record_in_place() : interrupted_reader.read_record();
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.failure().category, FailureCategory::Interrupted);
   }

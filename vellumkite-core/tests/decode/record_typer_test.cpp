@@ -174,6 +174,31 @@ TEST(RecordTyper, MissingValuesOutrankWellFormedTokens) {
   }
 }
 
+// Validity is one flag per row either way: appended per field when missing
+// values are declared, filled by finish() when none are.
+TEST(RecordTyper, FinishLeavesOneFlagPerRow) {
+  struct Case {
+    std::vector<std::string> declared;
+    ValidityFlags a, b;
+  };
+  const std::vector<Case> cases = {
+      {{}, {1, 1, 1}, {1, 1, 1}},
+      {{"NA"}, {1, 1, 1}, {1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::Int64),
+                                             LogicalComponent::vector("b", LogicalType::String)};
+    const MissingValueSet missing(c.declared);
+    RecordTyper typer(columns, ',', missing, nullptr);
+    for (std::string_view record : {"1,x", "2,NA", "3,z"}) {
+      ASSERT_TRUE(typer.type_record(Record{record, false}).ok()) << record;
+    }
+    typer.finish();
+    EXPECT_EQ(columns[0].valid, c.a);
+    EXPECT_EQ(columns[1].valid, c.b);
+  }
+}
+
 TEST(RecordTyper, PollsEvery1024RowsOnlyWhenAsked) {
   std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::Int64)};
   MissingValueSet missing;

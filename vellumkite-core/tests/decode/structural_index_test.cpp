@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,11 +81,29 @@ TEST(StructuralIndex, FindsLineFeedsDelimitersAndSpecialBytes) {
   }
 }
 
+// A reader that cuts its own fields asks for no delimiter mask; the rest of
+// the index is as with one.
+TEST(StructuralIndex, WithoutADelimiterFindsLineFeedsAndSpecialBytes) {
+  StructuralIndex index;
+  for (const std::string& window : sample_windows()) {
+    SCOPED_TRACE(::testing::Message() << "length " << window.size());
+    index.build(window, std::nullopt);
+    EXPECT_EQ(as_vector(index.line_feeds()),
+              offsets_of(window, [](unsigned char c) { return c == '\n'; }));
+    for (std::size_t begin = 0; begin <= window.size(); ++begin) {
+      for (std::size_t end : {begin, std::min(begin + 1, window.size()), window.size()}) {
+        const bool special = std::any_of(window.begin() + begin, window.begin() + end,
+                                         [](char c) { return is_special(c); });
+        ASSERT_EQ(index.has_special_byte(begin, end), special) << begin << ".." << end;
+      }
+    }
+  }
+}
+
 // Each indexer this CPU runs, fed the same blocks, writes what the plain one
-// writes; build() itself uses only the widest.
+// writes, and one that does not mark delimiters writes no delimiter mask;
+// build() itself uses only the widest.
 TEST(StructuralIndex, EveryIndexerAgreesWithThePlainOne) {
-  const std::vector<BlockIndexer> indexers = runnable_block_indexers();
-  ASSERT_GE(indexers.size(), 1u);
   struct Written {
     std::vector<std::uint32_t> line_feeds;
     std::vector<std::uint64_t> delimiters, specials;
@@ -103,12 +123,19 @@ TEST(StructuralIndex, EveryIndexerAgreesWithThePlainOne) {
     written.line_feeds.resize(out.line_feed_count);
     return written;
   };
+  const std::vector<BlockIndexer> marking = runnable_block_indexers(true);
+  const std::vector<BlockIndexer> not_marking = runnable_block_indexers(false);
+  ASSERT_GE(marking.size(), 1u);
+  ASSERT_EQ(not_marking.size(), marking.size());
   for (const std::string& window : sample_windows()) {
     const std::string blocks = window.substr(0, window.size() / 64 * 64);
     for (char delimiter : {',', '\t'}) {
-      const Written plain = run(indexers.front(), blocks, delimiter);
-      for (std::size_t i = 1; i < indexers.size(); ++i) {
-        ASSERT_EQ(run(indexers[i], blocks, delimiter), plain) << "indexer " << i;
+      const Written plain = run(marking.front(), blocks, delimiter);
+      Written unmarked = plain;
+      std::fill(unmarked.delimiters.begin(), unmarked.delimiters.end(), 0);
+      for (std::size_t i = 0; i < marking.size(); ++i) {
+        ASSERT_EQ(run(marking[i], blocks, delimiter), plain) << "indexer " << i;
+        ASSERT_EQ(run(not_marking[i], blocks, delimiter), unmarked) << "indexer " << i;
       }
     }
   }

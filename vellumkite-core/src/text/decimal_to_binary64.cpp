@@ -1,10 +1,10 @@
-#include "decode/decimal_to_binary64.hpp"
+#include "text/decimal_to_binary64.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace vellumkite {
+namespace vellumkite::text {
 
 namespace {
 
@@ -313,4 +313,4 @@ bool decimal_to_binary64_exact(const char* digits, const char* end, bool negativ
   return true;
 }
 
-}  // namespace vellumkite
+}  // namespace vellumkite::text

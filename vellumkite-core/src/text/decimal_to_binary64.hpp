@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vellumkite {
+namespace vellumkite::text {
 
 /// Sets `value` to the nearest binary64 of (-1)^negative * w * 10^q and
 /// returns true, or returns false for cases left to the general conversion:
@@ -20,4 +20,4 @@ bool decimal_to_binary64(std::uint64_t w, std::int64_t q, bool negative, double&
 /// finite range. Values that round to zero give a zero of their sign.
 bool decimal_to_binary64_exact(const char* digits, const char* end, bool negative, double& value);
 
-}  // namespace vellumkite
+}  // namespace vellumkite::text

@@ -1,17 +1,18 @@
-// The token grammar as prefix scanners: each reads as much of [p, end) as
-// fits its grammar and says where it stopped. A whole token is well formed
-// when the scan is and stops at the token's end; the record typer instead
-// lets the scan find the field's end, so digits are read only once.
+// Number scanning and conversion: the int64 and float64 token grammar as
+// prefix scanners, each reading as much of [p, end) as fits its grammar and
+// saying where it stopped, and the correctly rounded conversion of a scan. A whole token is well
+// formed when the scan is and stops at the token's end; the record typer instead lets the scan find
+// the field's end, so digits are read only once.
 #pragma once
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 
+#include "text/digit_run.hpp"
 #include "vellumkite/scalar_token.hpp"
 
-namespace vellumkite::token_scan {
+namespace vellumkite::text {
 
 inline bool takes_sign(char c, LeadingPlus leading_plus) {
   return c == '-' || (c == '+' && leading_plus == LeadingPlus::Accepted);
@@ -25,41 +26,6 @@ inline bool read_sign(const char*& p, const char* end, LeadingPlus leading_plus)
   const bool negative = signed_token && *p == '-';
   p += signed_token;
   return negative;
-}
-
-inline unsigned digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
-
-// Reads the run of ASCII digits at p into `value` (value * 10^n + digits,
-// wrapping past 19 digits; callers judge by the count) and returns the run's
-// length n. Eight bytes at a time where eight remain: numbers of varied
-// length would otherwise cost a mispredicted loop exit per few digits.
-inline std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) {
-  static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
-                                             100000, 1000000, 10000000, 100000000};
-  const char* const start = p;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    // Zero exactly in the bytes 0x30-0x39. A carry from the +6 only leaves a
-    // byte that is itself no digit, so the first non-digit is found exactly.
-    const std::uint64_t not_digit =
-        ((word & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) |
-        (((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL);
-    const unsigned count =
-        not_digit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(not_digit)) / 8;
-    if (count == 0) break;
-    // Digit values, the first digit most significant once moved to the top.
-    std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - count));
-    digits = (digits * 10) + (digits >> 8);
-    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-              (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-             32;
-    value = value * kScale[count] + static_cast<std::uint32_t>(digits);
-    p += count;
-    if (count < 8) return static_cast<std::size_t>(p - start);
-  }
-  for (unsigned digit; p != end && (digit = digit_value(*p)) <= 9; ++p) value = value * 10 + digit;
-  return static_cast<std::size_t>(p - start);
 }
 
 struct Int64Scan {
@@ -189,4 +155,4 @@ inline bool convert_exactly(const Float64Scan& scan, double& value) {
 /// OutOfRange (non-finite).
 TokenOutcome convert_scanned_float64(const Float64Scan& scan, double& value);
 
-}  // namespace vellumkite::token_scan
+}  // namespace vellumkite::text
