@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "record_scan.hpp"
+#include "decode/record_scan.hpp"
 #include "text/byte_search.hpp"
 #include "text/utf8.hpp"
 

@@ -1,7 +1,7 @@
 // The bzip2 source of a core built without libbz2 (VK_WITH_BZIP2=OFF, as in
 // the mingw-w64 cross build, for which Debian has no libbz2): the artifact
 // opens as usual and its first read says what is missing.
-#include "decompressing_source.hpp"
+#include "stream/decompressing_source.hpp"
 
 namespace vellumkite {
 

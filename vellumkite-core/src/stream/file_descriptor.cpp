@@ -1,4 +1,4 @@
-#include "file_descriptor.hpp"
+#include "stream/file_descriptor.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

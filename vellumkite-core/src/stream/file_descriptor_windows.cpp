@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "file_descriptor.hpp"
+#include "stream/file_descriptor.hpp"
 #include "vellumkite/wide_text.hpp"
 
 namespace vellumkite {
