@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     FUZZ_REQUIRE(core.finished, "a decode ends finished or failed");
+    if (!zlib.complete && fuzz::isal_takes_what_zlib_refused(zlib.refused_code_set)) return 0;
     FUZZ_REQUIRE(zlib.complete, "a finished member is one zlib reads whole");
     FUZZ_REQUIRE(core.consumed == zlib.size, "the member ends where zlib's does");
     FUZZ_REQUIRE(core.data == zlib.data, "the member holds what zlib inflates");

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
+#include "gzip/raw_inflater.hpp"
 
 namespace vellumkite::fuzz {
 
@@ -18,6 +19,8 @@ struct ZlibMember {
   bool faulty = false;    // zlib refused the bytes, as opposed to running out of them
   std::size_t size = 0;   // bytes of the member, when complete
   std::string data;       // what it inflated before it stopped
+  // zlib refused a block's Huffman code set as incomplete, which ISA-L takes.
+  bool refused_code_set = false;
 };
 
 /// One gzip member from the start of `bytes`.
@@ -41,10 +44,20 @@ inline ZlibMember zlib_member(std::string_view bytes) {
     if (status == Z_OK) continue;
     // Out of input with room to spare is a truncation; anything else a fault.
     member.faulty = !(status == Z_BUF_ERROR && stream.avail_in == 0);
+    member.refused_code_set =
+        status == Z_DATA_ERROR && stream.msg != nullptr &&
+        message_in(stream.msg, {"invalid literal/lengths set", "invalid distances set"});
     break;
   }
   inflateEnd(&stream);
   return member;
+}
+
+/// ISA-L inflates a block whose code set is incomplete, where zlib refuses
+/// it; the gzip trailer's CRC and length still catch damage that changes
+/// the bytes. Only then may the two disagree about a member.
+inline bool isal_takes_what_zlib_refused(bool refused_code_set) {
+  return refused_code_set && std::string_view(raw_inflater_name()) == "isal";
 }
 
 inline bool known_gzip_message(std::string_view message) {

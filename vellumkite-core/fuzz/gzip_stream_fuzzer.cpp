@@ -55,6 +55,7 @@ std::string build_member(std::string_view payload, std::uint8_t header) {
 struct ZlibFile {
   bool ok = false;
   std::string data;
+  bool refused_code_set = false;  // as ZlibMember's, for the member zlib stopped at
 };
 
 ZlibFile zlib_file(std::string_view bytes) {
@@ -66,6 +67,7 @@ ZlibFile zlib_file(std::string_view bytes) {
     }
     const ZlibMember member = zlib_member(bytes);
     file.data += member.data;
+    file.refused_code_set = member.refused_code_set;
     if (!member.complete) return file;
     bytes.remove_prefix(member.size);
   }
@@ -121,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "bytes delivered before a fault are the file's");
     return 0;
   }
+  if (!expected.ok && fuzz::isal_takes_what_zlib_refused(expected.refused_code_set)) return 0;
   FUZZ_REQUIRE(expected.ok, "a file that reads whole is one zlib reads whole");
   FUZZ_REQUIRE(read.data == expected.data, "the stream holds what zlib inflates");
   return 0;
