@@ -11,7 +11,7 @@
 namespace vellumkite {
 
 // The splitmix64 finalizer: a bijection, so distinct keys that fit in 64
-// bits (an int64, a short text packed into a word) never collide, and
+// bits (an int64, a short text packed into a word) keep distinct hashes, and
 // patterned ones (multiples of 2^32, say) spread over the low bits.
 constexpr std::uint64_t mix_bits(std::uint64_t bits) {
   bits ^= bits >> 30;
