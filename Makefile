@@ -3,13 +3,14 @@
 RLIB        := $(CURDIR)/.rlib
 CORE_BUILD  := $(CURDIR)/build/core
 SAN_BUILD   := $(CURDIR)/build/core-sanitize
+LIB_BUILD   := $(CURDIR)/build/lib-tests
 BENCH_BUILD := $(CURDIR)/build/bench
 FUZZ_BUILD  := $(CURDIR)/build/fuzz
 LIBCXX_DIR  := $(CURDIR)/build/libcxx
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
-.PHONY: setup core core-test install install-user r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
+.PHONY: setup core core-test lib-test install install-user r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
         format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean ci-full
 
 setup:
@@ -21,6 +22,12 @@ core: setup
 
 core-test: core
 	cd $(CORE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The R layer's R-free parts (tests/lib), built without R.
+lib-test: setup
+	cmake -S tests/lib -B $(LIB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(LIB_BUILD) -j $(JOBS)
+	cd $(LIB_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The package is reinstalled only when one of its files changed. The build
 # runs with -Wall -Wextra (scripts/warnings.mk) and fails on any warning.
@@ -56,7 +63,7 @@ install-user: setup
 r-test: install
 	cd tests && NOT_CRAN=true $(RSCRIPT) testthat.R
 
-test: core-test r-test
+test: core-test lib-test r-test
 
 # One call of every routine, success and failure paths, with R collecting
 # garbage at every allocation.
@@ -72,11 +79,15 @@ test-valgrind: install
 	  -d "valgrind --log-file=$(VALGRIND_LOG) --track-origins=yes" -f ../scripts/valgrind_tests.R
 	@sh scripts/valgrind_errors.sh $(VALGRIND_LOG)
 
-# The core's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The core's tests and the R layer's R-free ones under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 sanitize: setup
 	cmake -S vellumkite-core -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S tests/lib -B $(SAN_BUILD)/lib -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
+	cmake --build $(SAN_BUILD)/lib -j $(JOBS)
+	cd $(SAN_BUILD)/lib && ctest --output-on-failure -j $(JOBS)
 
 # The core's tests and the R tests with clang and libc++, which lacks some
 # of libstdc++'s library (floating from_chars before LLVM 20). GoogleTest is

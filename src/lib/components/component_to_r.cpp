@@ -8,6 +8,7 @@
 #include "components/distinct_texts.hpp"
 #include "r_edge/interrupts.hpp"
 #include "r_edge/r_builders.hpp"
+#include "vellumkite/hash_mixer.hpp"
 
 namespace vellumkite::r {
 
@@ -228,7 +229,7 @@ class ValidityVectors {
   static std::uint64_t hash_of(const ValidityFlags& flags) {
     // An empty vector may have no storage at all.
     if (flags.empty()) return 0;
-    return detail::mix_hash(reinterpret_cast<const char*>(flags.data()), flags.size());
+    return hash_bytes(reinterpret_cast<const char*>(flags.data()), flags.size());
   }
 
   static bool same_flags(SEXP vector, const ValidityFlags& flags) {

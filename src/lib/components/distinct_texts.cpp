@@ -1,35 +1,8 @@
 #include "components/distinct_texts.hpp"
 
-#include <cstring>
-
 namespace vellumkite::r {
 
 namespace detail {
-
-// FNV-1a over 8-byte words, then a final mix: cheap for short texts.
-std::uint64_t mix_hash(const char* bytes, std::size_t length) {
-  std::uint64_t hash = 0xcbf29ce484222325ull ^ length;
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    hash = (hash ^ word) * 0x100000001b3ull;
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, bytes + i, length - i);
-  hash = (hash ^ tail) * 0x100000001b3ull;
-  hash ^= hash >> 29;
-  hash *= 0xbf58476d1ce4e5b9ull;
-  return hash ^ (hash >> 32);
-}
-
-std::uint64_t mix_bits(std::uint64_t bits) {
-  bits ^= bits >> 31;
-  bits *= 0x7fb5d329728ea185ull;
-  bits ^= bits >> 27;
-  bits *= 0x81dadef4bc2dd44dull;
-  return bits ^ (bits >> 33);
-}
 
 // djb2 over the bytes taken as signed chars, as R's string table does; only
 // the order of our calls depends on it, never a result.
@@ -40,13 +13,6 @@ std::uint32_t r_string_hash(const char* bytes, std::size_t length) {
            static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(bytes[i])));
   }
   return hash;
-}
-
-// At most half full, so that probes stay short.
-std::size_t table_size_for(std::size_t rows) {
-  std::size_t size = 16;
-  while (size < 2 * rows) size *= 2;
-  return size;
 }
 
 }  // namespace detail
@@ -60,7 +26,7 @@ DistinctTexts::Key DistinctTexts::text_key(std::string_view value) {
     }
     return Key{bits, true};
   }
-  return Key{detail::mix_hash(value.data(), value.size()), false};
+  return Key{hash_bytes(value.data(), value.size()), false};
 }
 
 std::vector<std::uint32_t> DistinctTexts::take_bucket_order() {

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "vellumkite/hash_mixer.hpp"
+#include "vellumkite/hash_table_sizing.hpp"
+
 namespace vellumkite::r {
 
 class DistinctTexts {
@@ -84,11 +87,8 @@ ColumnSample sample_column(std::size_t rows, TextOf text);
 
 namespace detail {
 
-std::uint64_t mix_hash(const char* bytes, std::size_t length);
-std::uint64_t mix_bits(std::uint64_t bits);
 // The hash R's string table files a text under.
 std::uint32_t r_string_hash(const char* bytes, std::size_t length);
-std::size_t table_size_for(std::size_t rows);
 
 }  // namespace detail
 
@@ -105,7 +105,7 @@ ColumnSample sample_column(std::size_t rows, TextOf text) {
     std::uint32_t bucket = detail::r_string_hash(value.data(), value.size()) & (kBuckets - 1);
     distinct_buckets += taken[bucket] == 0;
     taken[bucket] = 1;
-    hashes[row] = detail::mix_hash(value.data(), value.size());
+    hashes[row] = hash_bytes(value.data(), value.size());
   }
   std::sort(hashes.begin(), hashes.end());
   const auto distinct =
@@ -157,7 +157,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
   };
   // Sized by the values found, not the rows: a column of few values keeps
   // a small table, which stays in cache.
-  std::vector<Slot> table(detail::table_size_for(rows < 1024 ? rows : 1024));
+  std::vector<Slot> table(slot_count_for(rows < 1024 ? rows : 1024));
   std::vector<std::uint32_t> probe_rows;
   std::vector<std::uint32_t>& firsts = keep ? first_row_ : probe_rows;
   std::size_t mask = table.size() - 1;
@@ -166,7 +166,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
     std::size_t larger_mask = larger.size() - 1;
     for (const Slot& slot : table) {
       if (slot.value == kNone) continue;
-      std::size_t at = static_cast<std::size_t>(detail::mix_bits(slot.bits)) & larger_mask;
+      std::size_t at = static_cast<std::size_t>(mix_bits(slot.bits)) & larger_mask;
       while (larger[at].value != kNone) at = (at + 1) & larger_mask;
       larger[at] = slot;
     }
@@ -181,8 +181,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
   auto fetch = [&](std::size_t row) {
     const Key row_key = key(row);
     keys_ahead[row % kAhead] = row_key;
-    __builtin_prefetch(table.data() +
-                       (static_cast<std::size_t>(detail::mix_bits(row_key.bits)) & mask));
+    __builtin_prefetch(table.data() + (static_cast<std::size_t>(mix_bits(row_key.bits)) & mask));
   };
   for (std::size_t row = 0; row < rows && row < kAhead; ++row) fetch(row);
   for (std::size_t row = 0; row < rows; ++row) {
@@ -192,7 +191,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
     std::string_view value = text(row);
     if (value.empty()) continue;
     std::uint32_t exact = row_key.exact ? 1 : 0;
-    std::size_t slot = static_cast<std::size_t>(detail::mix_bits(row_key.bits)) & mask;
+    std::size_t slot = static_cast<std::size_t>(mix_bits(row_key.bits)) & mask;
     std::uint32_t held;
     while (true) {
       const Slot& probe = table[slot];
@@ -202,7 +201,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
         table[slot] = Slot{row_key.bits, held, exact};
         firsts.push_back(static_cast<std::uint32_t>(row));
         if (keep) r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
-        if (2 * firsts.size() > table.size()) grow();
+        if (!slots_hold(table.size(), firsts.size())) grow();
         break;
       }
       if (probe.bits == row_key.bits && probe.exact == exact &&

@@ -1,6 +1,7 @@
 #include "decode/missing_value_set.hpp"
 
-#include <functional>
+#include "vellumkite/hash_mixer.hpp"
+#include "vellumkite/hash_table_sizing.hpp"
 
 namespace vellumkite {
 
@@ -10,15 +11,15 @@ std::uint64_t length_bit(std::size_t length) {
   return std::uint64_t{1} << (length < 63 ? length : 63);
 }
 
-std::size_t hash_of(std::string_view token) { return std::hash<std::string_view>{}(token); }
+std::size_t hash_of(std::string_view token) {
+  return static_cast<std::size_t>(hash_bytes(token.data(), token.size()));
+}
 
 }  // namespace
 
 MissingValueSet::MissingValueSet(const std::vector<std::string>& members) : members_(members) {
   if (members_.empty()) return;
-  // At most half full, so probe runs stay short.
-  std::size_t slot_count = 4;
-  while (slot_count < 2 * members_.size()) slot_count *= 2;
+  const std::size_t slot_count = slot_count_for(members_.size());
   slots_.assign(slot_count, 0);
   slot_mask_ = slot_count - 1;
   for (std::size_t i = 0; i < members_.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "vellumkite/hash_mixer.hpp"
+
 namespace vellumkite {
 
 // An int64 or a string, equal only with the same alternative and value: the
@@ -15,22 +17,15 @@ namespace vellumkite {
 // column is neither changed nor moved (a moved short string changes place).
 using EntityId = std::variant<std::int64_t, std::string_view>;
 
-// Any hash that agrees with the equality above serves; this one spreads
-// patterned integers (multiples of 2^32, say) over the low bits that an
-// open-addressing table indexes by.
+// Any hash that agrees with the equality above serves. Integer and string
+// IDs never share a table (see EntityIdSet, and a column holds one kind), so
+// the two kinds need not hash apart.
 inline std::size_t hash_entity_id(const EntityId& id) {
-  std::uint64_t bits;
   if (const auto* number = std::get_if<std::int64_t>(&id)) {
-    bits = static_cast<std::uint64_t>(*number);
-  } else {
-    bits = std::hash<std::string_view>{}(std::get<std::string_view>(id)) ^ 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(*number)));
   }
-  bits ^= bits >> 30;
-  bits *= 0xbf58476d1ce4e5b9ULL;
-  bits ^= bits >> 27;
-  bits *= 0x94d049bb133111ebULL;
-  bits ^= bits >> 31;
-  return static_cast<std::size_t>(bits);
+  const std::string_view text = std::get<std::string_view>(id);
+  return static_cast<std::size_t>(hash_bytes(text.data(), text.size()));
 }
 
 }  // namespace vellumkite

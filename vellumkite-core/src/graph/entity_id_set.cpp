@@ -14,12 +14,6 @@ const std::string_view kVacantText(&kVacantByte, 0);
 bool is_vacant(std::int64_t slot) { return slot == kVacantInteger; }
 bool is_vacant(std::string_view slot) { return slot.data() == &kVacantByte; }
 
-std::size_t slot_count_for(std::size_t members) {
-  std::size_t count = 8;
-  while (count / 2 < members) count *= 2;
-  return count;
-}
-
 // The hashes that hash_entity_id gives each kind.
 std::size_t hash_key(std::int64_t id) { return hash_entity_id(EntityId(id)); }
 std::size_t hash_key(std::string_view id) { return hash_entity_id(EntityId(id)); }

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "graph/entity_id.hpp"
+#include "vellumkite/hash_table_sizing.hpp"
 
 namespace vellumkite {
 
-// Open addressing with linear probing, each table kept at most half full. We
+// Open addressing with linear probing, each table sized by slot_count_for. We
 // avoid a node-based set because node tables can have millions of rows, and
 // a heap node per ID would cost more than the IDs themselves. Integer and
 // string IDs live in tables of their own, whose slots are the IDs alone, so
@@ -47,10 +48,10 @@ class EntityIdSet {
   template <typename Key>
   static bool table_contains(const Table<Key>& table, Key id);
   // Opens the table at the size asked for at construction, and doubles it
-  // when one more member would fill it past half.
+  // when one more member would fill it past its load factor.
   template <typename Key>
   void make_room(Table<Key>& table) {
-    if (table.slots.empty() || table.size + 1 > table.slots.size() / 2) grow(table);
+    if (table.slots.empty() || !slots_hold(table.slots.size(), table.size + 1)) grow(table);
   }
   template <typename Key>
   void grow(Table<Key>& table);

@@ -20,6 +20,7 @@
 #include "graph/json_value.hpp"
 #include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
+#include "vellumkite/hash_table_sizing.hpp"
 
 namespace vellumkite {
 
@@ -264,8 +265,7 @@ class MembershipSet {
                 const StringValues* directions)
       : nodes_(nodes), edges_(edges), directions_(directions) {
     const std::size_t rows = value_count(nodes.values);
-    std::size_t slots = 8;
-    while (slots / 2 < rows) slots *= 2;
+    const std::size_t slots = slot_count_for(rows);
     slots_.assign(slots, kFree);
     mask_ = slots - 1;
     // Rows are below 2^row_bits, and no slot of a row is all ones (kFree):
