@@ -152,16 +152,16 @@ std::optional<vellumkite::ArtifactStream> open_or_skip(benchmark::State& state,
   return std::move(*stream);
 }
 
-enum class RecipeVersion { One, Three };
+enum class RecipeVersion { kOne, kThree };
 
 // The whole decode: decompression, record checks and typing. Version 3 reads
 // the same file as a header and data, with no preamble.
 bool decode_once(benchmark::State& state, const BenchFile& file, const char* compression,
-                 const char* suffix, RecipeVersion version = RecipeVersion::One) {
+                 const char* suffix, RecipeVersion version = RecipeVersion::kOne) {
   std::optional<vellumkite::ArtifactStream> stream = open_or_skip(state, file, compression, suffix);
   if (!stream) return false;
   const vellumkite::DelimitedTextRecipe& recipe = file.recipe();
-  auto decoded = version == RecipeVersion::One
+  auto decoded = version == RecipeVersion::kOne
                      ? vellumkite::decode_delimited_text(std::move(*stream), recipe, {})
                      : vellumkite::decode_delimited_text_v3(std::move(*stream), recipe, 0, true);
   if (!decoded.ok()) {
@@ -179,7 +179,7 @@ void BM_DecodeArtifact(benchmark::State& state, const char* compression, const c
 
 void BM_DecodeArtifactV3(benchmark::State& state, const char* compression, const char* suffix) {
   run_timed(state, kMainCsv, compression, [&] {
-    return decode_once(state, kMainCsv, compression, suffix, RecipeVersion::Three);
+    return decode_once(state, kMainCsv, compression, suffix, RecipeVersion::kThree);
   });
 }
 

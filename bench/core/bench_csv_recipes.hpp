@@ -8,28 +8,28 @@
 namespace vellumkite::bench {
 
 inline const DelimitedTextRecipe& main_csv_recipe() {
-  static const DelimitedTextRecipe recipe{{{"i64_a", LogicalType::Int64},
-                                           {"i64_b", LogicalType::Int64},
-                                           {"f64_a", LogicalType::Float64},
-                                           {"f64_b", LogicalType::Float64},
-                                           {"f64_c", LogicalType::Float64},
-                                           {"str_a", LogicalType::String},
-                                           {"str_b", LogicalType::String},
-                                           {"bool_a", LogicalType::Bool}},
+  static const DelimitedTextRecipe recipe{{{"i64_a", LogicalType::kInt64},
+                                           {"i64_b", LogicalType::kInt64},
+                                           {"f64_a", LogicalType::kFloat64},
+                                           {"f64_b", LogicalType::kFloat64},
+                                           {"f64_c", LogicalType::kFloat64},
+                                           {"str_a", LogicalType::kString},
+                                           {"str_b", LogicalType::kString},
+                                           {"bool_a", LogicalType::kBool}},
                                           ',',
                                           {}};
   return recipe;
 }
 
 inline const DelimitedTextRecipe& small_csv_recipe() {
-  static const DelimitedTextRecipe recipe{{{"id", LogicalType::Int64},
-                                           {"letter", LogicalType::String},
-                                           {"pair", LogicalType::String},
-                                           {"word", LogicalType::String},
-                                           {"yes_no", LogicalType::String},
-                                           {"code", LogicalType::String},
-                                           {"hex", LogicalType::String},
-                                           {"tag", LogicalType::String}},
+  static const DelimitedTextRecipe recipe{{{"id", LogicalType::kInt64},
+                                           {"letter", LogicalType::kString},
+                                           {"pair", LogicalType::kString},
+                                           {"word", LogicalType::kString},
+                                           {"yes_no", LogicalType::kString},
+                                           {"code", LogicalType::kString},
+                                           {"hex", LogicalType::kString},
+                                           {"tag", LogicalType::kString}},
                                           ',',
                                           {}};
   return recipe;

@@ -130,7 +130,7 @@ void BM_DecodeDelimitedText(benchmark::State& state) {
 void BM_DecodeDelimitedTextAsStrings(benchmark::State& state) {
   const std::string& text = bench_csv();
   DelimitedTextRecipe recipe = vellumkite::bench::main_csv_recipe();
-  for (ColumnDeclaration& column : recipe.columns) column.type = LogicalType::String;
+  for (ColumnDeclaration& column : recipe.columns) column.type = LogicalType::kString;
   for (auto _ : state) {
     ArtifactStream stream(std::make_unique<TextSource>(text));
     auto decoded = vellumkite::decode_delimited_text(std::move(stream), recipe, {});

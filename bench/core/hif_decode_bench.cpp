@@ -38,12 +38,12 @@ const HifRecipe& bench_recipe() {
   static const HifRecipe recipe = [] {
     HifRecipe r;
     r.directed = false;
-    r.node_id = LogicalType::Int64;
-    r.edge_id = LogicalType::Int64;
+    r.node_id = LogicalType::kInt64;
+    r.edge_id = LogicalType::kInt64;
     r.nodes.weight = true;
-    r.nodes.attributes = {{"name", LogicalType::String}};
+    r.nodes.attributes = {{"name", LogicalType::kString}};
     r.hyperedges.weight = true;
-    r.hyperedges.attributes = {{"name", LogicalType::String}};
+    r.hyperedges.attributes = {{"name", LogicalType::kString}};
     r.incidences.weight = true;
     return r;
   }();

@@ -30,7 +30,7 @@ using vellumkite::LogicalType;
 constexpr std::uint64_t kFeatureCount = 100000;
 
 const LibsvmRecipe& bench_recipe() {
-  static const LibsvmRecipe recipe{"y", kFeatureCount, LogicalType::Float64};
+  static const LibsvmRecipe recipe{"y", kFeatureCount, LogicalType::kFloat64};
   return recipe;
 }
 

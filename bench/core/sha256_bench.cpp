@@ -26,10 +26,10 @@ void hash_buffers(benchmark::State& state, vellumkite::Sha256Engine engine) {
 }
 
 void BM_Sha256Portable(benchmark::State& state) {
-  hash_buffers(state, vellumkite::Sha256Engine::Portable);
+  hash_buffers(state, vellumkite::Sha256Engine::kPortable);
 }
 void BM_Sha256ShaExtensions(benchmark::State& state) {
-  hash_buffers(state, vellumkite::Sha256Engine::ShaExtensions);
+  hash_buffers(state, vellumkite::Sha256Engine::kShaExtensions);
 }
 
 BENCHMARK(BM_Sha256Portable)->Arg(1 << 16)->Arg(1 << 24);

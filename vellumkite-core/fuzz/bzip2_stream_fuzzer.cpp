@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!read.failure && read.data == payload, "a file libbz2 wrote reads back whole");
   }
   if (read.failure) {
-    fuzz::check_failure(*read.failure, {FailureCategory::Decode});
+    fuzz::check_failure(*read.failure, {FailureCategory::kDecode});
     FUZZ_REQUIRE(
         fuzz::message_in(read.failure->message,
                          {"bzip2: bz2 header missing", "bzip2: sequence of operations invalid",

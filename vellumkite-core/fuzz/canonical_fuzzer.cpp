@@ -60,14 +60,14 @@ void fill_values(FuzzInput& input, ComponentValues& values, std::size_t count) {
   // input than short ones.
   constexpr std::size_t kDrawn = 24;
   switch (static_cast<LogicalType>(values.index())) {
-    case LogicalType::Float64: {
+    case LogicalType::kFloat64: {
       auto& numbers = std::get<Float64Values>(values);
       for (std::size_t i = 0; i < count; ++i) {
         numbers.push_back(i < kDrawn ? draw_double(input) : numbers[i % kDrawn]);
       }
       break;
     }
-    case LogicalType::Int64: {
+    case LogicalType::kInt64: {
       auto& numbers = std::get<Int64Values>(values);
       for (std::size_t i = 0; i < count; ++i) {
         numbers.push_back(i < kDrawn ? static_cast<std::int64_t>(draw_u64(input))
@@ -75,7 +75,7 @@ void fill_values(FuzzInput& input, ComponentValues& values, std::size_t count) {
       }
       break;
     }
-    case LogicalType::String: {
+    case LogicalType::kString: {
       auto& texts = std::get<StringValues>(values);
       const std::uint8_t long_string = input.byte();
       for (std::size_t i = 0; i < count; ++i) {
@@ -87,7 +87,7 @@ void fill_values(FuzzInput& input, ComponentValues& values, std::size_t count) {
       }
       break;
     }
-    case LogicalType::Bool: {
+    case LogicalType::kBool: {
       auto& flags = std::get<BoolValues>(values);
       // Any byte: a stray 2 must encode as true.
       for (std::size_t i = 0; i < count; ++i) {
@@ -154,7 +154,7 @@ Components draw_components(FuzzInput& input) {
     switch ((header >> 2) & 3) {
       case 0:
       case 3: {
-        component.kind = ComponentKind::Vector;
+        component.kind = ComponentKind::kVector;
         const std::size_t values = draw_count(input);
         fill_values(input, component.values, values);
         fill_flags(input, component.valid, values);
@@ -166,7 +166,7 @@ Components draw_components(FuzzInput& input) {
         break;
       }
       case 1: {
-        component.kind = ComponentKind::DenseMatrix;
+        component.kind = ComponentKind::kDenseMatrix;
         const std::size_t values = draw_count(input);
         const std::uint8_t shape = input.byte();
         if (shape >= 0xF8) {
@@ -182,7 +182,7 @@ Components draw_components(FuzzInput& input) {
         break;
       }
       case 2:
-        component.kind = ComponentKind::SparseMatrix;
+        component.kind = ComponentKind::kSparseMatrix;
         component.values = Float64Values();
         fill_sparse(input, component);
         break;
@@ -304,11 +304,11 @@ class PlainEncoder {
     put(component.name);
     const auto type = static_cast<std::uint8_t>(1 + component.values.index());
     switch (component.kind) {
-      case ComponentKind::Vector:
+      case ComponentKind::kVector:
         out_.insert(out_.end(), {1, type, 1});
         put_le(value_count(component.values), 8);
         return cells(component);
-      case ComponentKind::DenseMatrix: {
+      case ComponentKind::kDenseMatrix: {
         const unsigned __int128 cells_wanted =
             static_cast<unsigned __int128>(component.rows) * component.columns;
         if (cells_wanted != value_count(component.values)) {
@@ -319,7 +319,7 @@ class PlainEncoder {
         put_le(component.columns, 8);
         return cells(component);
       }
-      case ComponentKind::SparseMatrix: {
+      case ComponentKind::kSparseMatrix: {
         VK_TRY(sparse_check(component));
         out_.insert(out_.end(), {2, type, 2});
         put_le(component.rows, 8);
@@ -353,7 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result<std::string> digest = canonical_digest(components, InterruptPoll());
   FUZZ_REQUIRE(digest.ok() == encoded.ok(), "the digest refuses what the encoding refuses");
   if (!encoded.ok()) {
-    fuzz::check_failure(encoded.failure(), {FailureCategory::DecodedIntegrity});
+    fuzz::check_failure(encoded.failure(), {FailureCategory::kDecodedIntegrity});
     FUZZ_REQUIRE(encoded.failure().message == expected.failure().message,
                  "the first malformation found is the one the layout order gives");
     FUZZ_REQUIRE(digest.failure().message == encoded.failure().message,
@@ -362,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_REQUIRE(encoded.value() == expected.value(), "the encoding is the record layout");
   const std::string_view bytes(reinterpret_cast<const char*>(encoded->data()), encoded->size());
-  FUZZ_REQUIRE(digest.value() == sha256_hex(bytes, Sha256Engine::Portable),
+  FUZZ_REQUIRE(digest.value() == sha256_hex(bytes, Sha256Engine::kPortable),
                "the digest is the SHA-256 of the encoding");
   FUZZ_REQUIRE(digest.value() == sha256_hex(bytes, fastest_sha256_engine()),
                "both SHA-256 engines agree");
@@ -373,13 +373,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t fail_at = 1 + input.byte() % counter.calls();
   fuzz::CountingPoll interrupting(fail_at);
   const Result<fuzz::Bytes> interrupted = encode_canonical(components, interrupting.callback());
-  FUZZ_REQUIRE(!interrupted.ok() && interrupted.failure().category == FailureCategory::Interrupted,
+  FUZZ_REQUIRE(!interrupted.ok() && interrupted.failure().category == FailureCategory::kInterrupted,
                "an interrupt at any poll ends the encoding");
   fuzz::CountingPoll interrupting_digest(fail_at);
   const Result<std::string> interrupted_digest =
       canonical_digest(components, interrupting_digest.callback());
   FUZZ_REQUIRE(!interrupted_digest.ok() &&
-                   interrupted_digest.failure().category == FailureCategory::Interrupted,
+                   interrupted_digest.failure().category == FailureCategory::kInterrupted,
                "an interrupt at any poll ends the digest");
   return 0;
 }

@@ -16,8 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vellumkite;
   static constexpr char kDelimiters[] = {',', ';', '\t', '|'};
-  static constexpr LogicalType kTypes[] = {LogicalType::Float64, LogicalType::Int64,
-                                           LogicalType::String, LogicalType::Bool};
+  static constexpr LogicalType kTypes[] = {LogicalType::kFloat64, LogicalType::kInt64,
+                                           LogicalType::kString, LogicalType::kBool};
   static const char* const kNames[] = {"a", "b", "c", "d", "e"};
   static const char* const kMissing[] = {"", "NA", "-", "null", "0", "false", "\"", "N A"};
 

@@ -147,18 +147,18 @@ inline bool plain_recipe_ok(const DelimitedTextRecipe& recipe) {
 inline Status plain_append(LogicalComponent& column, const std::string& token) {
   ComponentValues& values = column.values;
   switch (column.logical_type()) {
-    case LogicalType::Float64: {
-      VK_ASSIGN_OR_RETURN(const double value, parse_float64(token, LeadingPlus::Rejected));
+    case LogicalType::kFloat64: {
+      VK_ASSIGN_OR_RETURN(const double value, parse_float64(token, LeadingPlus::kRejected));
       std::get<Float64Values>(values).push_back(value);
       break;
     }
-    case LogicalType::Int64: {
-      VK_ASSIGN_OR_RETURN(const std::int64_t value, parse_int64(token, LeadingPlus::Rejected));
+    case LogicalType::kInt64: {
+      VK_ASSIGN_OR_RETURN(const std::int64_t value, parse_int64(token, LeadingPlus::kRejected));
       std::get<Int64Values>(values).push_back(value);
       break;
     }
-    case LogicalType::String: std::get<StringValues>(values).push_back(token); break;
-    case LogicalType::Bool: {
+    case LogicalType::kString: std::get<StringValues>(values).push_back(token); break;
+    case LogicalType::kBool: {
       VK_ASSIGN_OR_RETURN(const bool value, parse_bool(token));
       std::get<BoolValues>(values).push_back(value ? 1 : 0);
       break;
@@ -253,7 +253,7 @@ inline void check_delimited_decode(std::string_view bytes, const DelimitedTextRe
 
   if (!decoded.ok()) {
     check_failure(decoded.failure(),
-                  {FailureCategory::UnsupportedDecoder, FailureCategory::Decode});
+                  {FailureCategory::kUnsupportedDecoder, FailureCategory::kDecode});
     return;
   }
   const std::vector<LogicalComponent>& columns = decoded.value();
@@ -274,7 +274,7 @@ inline void check_delimited_decode(std::string_view bytes, const DelimitedTextRe
   const Result<std::vector<LogicalComponent>> interrupted =
       core_decode(bytes, recipe, layout, kStreamShapes[0], interrupting.callback());
   FUZZ_REQUIRE(!interrupted.ok() &&
-                   interrupted.failure().category == FailureCategory::Interrupted &&
+                   interrupted.failure().category == FailureCategory::kInterrupted &&
                    interrupted.failure().message == "interrupted",
                "an interrupt at any poll ends the decode");
 }

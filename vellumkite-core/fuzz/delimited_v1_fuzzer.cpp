@@ -7,11 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vellumkite;
-  static const DelimitedTextRecipe recipe = {{{"station", LogicalType::String},
-                                              {"elevation_m", LogicalType::Float64},
-                                              {"readings", LogicalType::Int64},
-                                              {"active", LogicalType::Bool},
-                                              {"note", LogicalType::String}},
+  static const DelimitedTextRecipe recipe = {{{"station", LogicalType::kString},
+                                              {"elevation_m", LogicalType::kFloat64},
+                                              {"readings", LogicalType::kInt64},
+                                              {"active", LogicalType::kBool},
+                                              {"note", LogicalType::kString}},
                                              ',',
                                              {"NA", ""}};
   fuzz::FuzzInput input(data, size);

@@ -207,7 +207,7 @@ inline bool category_in(FailureCategory category, std::initializer_list<FailureC
 inline void check_failure(const Failure& failure, std::initializer_list<FailureCategory> allowed) {
   FUZZ_REQUIRE(!failure.message.empty(), "a failure has a message");
   FUZZ_REQUIRE(category_in(failure.category, allowed), "the failure's category is documented");
-  FUZZ_REQUIRE(failure.io_error.has_value() == (failure.category == FailureCategory::Io),
+  FUZZ_REQUIRE(failure.io_error.has_value() == (failure.category == FailureCategory::kIo),
                "an I/O error is present exactly for category Io");
   if (failure.io_error) {
     FUZZ_REQUIRE(failure.io_error->text == failure.message, "an I/O failure shows its error");
@@ -281,10 +281,10 @@ inline void require_same_outcome(const Result<std::vector<LogicalComponent>>& a,
 
 inline bool is_placeholder(const ComponentValues& values, std::size_t i) {
   switch (static_cast<LogicalType>(values.index())) {
-    case LogicalType::Float64: return same_bits(std::get<Float64Values>(values)[i], 0.0);
-    case LogicalType::Int64: return std::get<Int64Values>(values)[i] == 0;
-    case LogicalType::String: return std::get<StringValues>(values)[i].empty();
-    case LogicalType::Bool: return std::get<BoolValues>(values)[i] == 0;
+    case LogicalType::kFloat64: return same_bits(std::get<Float64Values>(values)[i], 0.0);
+    case LogicalType::kInt64: return std::get<Int64Values>(values)[i] == 0;
+    case LogicalType::kString: return std::get<StringValues>(values)[i].empty();
+    case LogicalType::kBool: return std::get<BoolValues>(values)[i] == 0;
   }
   return false;
 }
@@ -292,7 +292,7 @@ inline bool is_placeholder(const ComponentValues& values, std::size_t i) {
 // A decoded vector: `rows` values with one 0/1 flag each, the type's
 // placeholder under every 0, no non-finite float and bools 0 or 1.
 inline void check_vector(const LogicalComponent& column, std::size_t rows) {
-  FUZZ_REQUIRE(column.kind == ComponentKind::Vector, "a decoded column is a vector");
+  FUZZ_REQUIRE(column.kind == ComponentKind::kVector, "a decoded column is a vector");
   FUZZ_REQUIRE(value_count(column.values) == rows, "every column has a value per row");
   FUZZ_REQUIRE(column.valid.size() == rows, "every column has a flag per row");
   for (std::size_t i = 0; i < rows; ++i) {

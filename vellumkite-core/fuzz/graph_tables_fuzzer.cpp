@@ -39,7 +39,7 @@ void break_table(Table& table, unsigned how) {
     case 2: last.valid.push_back(1); break;
     case 3: last.name = table.front().name; break;
     case 4: last.name.clear(); break;
-    case 5: last.kind = ComponentKind::DenseMatrix; break;
+    case 5: last.kind = ComponentKind::kDenseMatrix; break;
     case 6: table.clear(); break;
     case 7: table.erase(table.begin()); break;
     default: break;
@@ -51,7 +51,7 @@ Status plain_table_check(const Table& table) {
   const std::size_t rows = value_count(table.front().values);
   std::set<std::string> names;
   for (const LogicalComponent& column : table) {
-    if (column.kind != ComponentKind::Vector || value_count(column.values) != rows ||
+    if (column.kind != ComponentKind::kVector || value_count(column.values) != rows ||
         column.valid.size() != rows || column.name.empty() || !names.insert(column.name).second) {
       return Failure::decode("invalid topology table columns");
     }
@@ -111,7 +111,7 @@ Result<std::vector<LogicalComponent>> plain_graph(Table nodes, Table edges, bool
     VK_TRY(plain_unique_ids(*edge_ids));
   }
   std::vector<LogicalComponent> components;
-  LogicalComponent flag = LogicalComponent::vector("directed", LogicalType::Bool);
+  LogicalComponent flag = LogicalComponent::vector("directed", LogicalType::kBool);
   std::get<BoolValues>(flag.values).push_back(directed ? 1 : 0);
   flag.valid.push_back(1);
   components.push_back(std::move(flag));
@@ -131,22 +131,22 @@ Result<std::vector<LogicalComponent>> plain_graph(Table nodes, Table edges, bool
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vellumkite;
-  static constexpr LogicalType kIdTypes[] = {LogicalType::Int64, LogicalType::String,
-                                             LogicalType::Float64, LogicalType::Int64};
+  static constexpr LogicalType kIdTypes[] = {LogicalType::kInt64, LogicalType::kString,
+                                             LogicalType::kFloat64, LogicalType::kInt64};
   fuzz::FuzzInput input(data, size);
   const std::uint8_t recipe_byte = input.byte();
   const std::uint8_t break_byte = input.byte();
   const LogicalType id_type = kIdTypes[recipe_byte & 3];
   const LogicalType reference_type =
       (recipe_byte & 4)
-          ? (id_type == LogicalType::String ? LogicalType::Int64 : LogicalType::String)
+          ? (id_type == LogicalType::kString ? LogicalType::kInt64 : LogicalType::kString)
           : id_type;
-  DelimitedTextRecipe node_recipe{{{"id", id_type}, {"name", LogicalType::String}}, ',', {}};
+  DelimitedTextRecipe node_recipe{{{"id", id_type}, {"name", LogicalType::kString}}, ',', {}};
   DelimitedTextRecipe edge_recipe{
-      {{"source", reference_type}, {"target", reference_type}, {"km", LogicalType::Float64}},
+      {{"source", reference_type}, {"target", reference_type}, {"km", LogicalType::kFloat64}},
       ',',
       {}};
-  if (recipe_byte & 8) edge_recipe.columns.push_back({"id", LogicalType::String});
+  if (recipe_byte & 8) edge_recipe.columns.push_back({"id", LogicalType::kString});
   if (recipe_byte & 0x20) {
     node_recipe.missing_values = {"NA"};
     edge_recipe.missing_values = {"NA"};
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decode_graph_tables(std::move(nodes).value(), std::move(edges).value(), directed);
   fuzz::require_same_outcome(decoded, expected, "the graph checks keep the table rules");
   if (!decoded.ok()) {
-    fuzz::check_failure(decoded.failure(), {FailureCategory::Decode});
+    fuzz::check_failure(decoded.failure(), {FailureCategory::kDecode});
     return 0;
   }
   fuzz::check_encodable(decoded.value());

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::CoreMember core = fuzz::decode_member(decoder, bytes, sizes, header_first);
     const fuzz::ZlibMember zlib = fuzz::zlib_member(bytes);
     if (core.failure) {
-      fuzz::check_failure(*core.failure, {FailureCategory::Decode});
+      fuzz::check_failure(*core.failure, {FailureCategory::kDecode});
       FUZZ_REQUIRE(fuzz::known_gzip_message(core.failure->message), "a gzip fault has its text");
       // Only the length limit on the name and comment fields is ours alone.
       if (core.failure->message != "gzip header field too long") {

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!read.failure && read.data == payload, "a file zlib wrote reads back whole");
   }
   if (read.failure) {
-    fuzz::check_failure(*read.failure, {FailureCategory::Decode});
+    fuzz::check_failure(*read.failure, {FailureCategory::kDecode});
     FUZZ_REQUIRE(fuzz::known_gzip_message(read.failure->message), "a gzip fault has its text");
     FUZZ_REQUIRE(!expected.ok, "a file zlib reads whole is not refused");
     FUZZ_REQUIRE(fuzz::one_prefixes_the_other(read.data, expected.data),

@@ -31,14 +31,14 @@ using Components = std::vector<LogicalComponent>;
 bool plain_append(LogicalComponent& column, JsonValue value, bool required) {
   const JsonKind kind = value.kind();
   const bool in_int64 =
-      kind == JsonKind::NegativeInteger ||
-      (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= INT64_MAX);
+      kind == JsonKind::kNegativeInteger ||
+      (kind == JsonKind::kNonNegativeInteger && value.non_negative_integer() <= INT64_MAX);
   switch (column.logical_type()) {
-    case LogicalType::Float64:
-      if (kind == JsonKind::Float || kind == JsonKind::NonNegativeInteger ||
-          kind == JsonKind::NegativeInteger) {
-        const double number = kind == JsonKind::Float ? value.float_value()
-                              : kind == JsonKind::NegativeInteger
+    case LogicalType::kFloat64:
+      if (kind == JsonKind::kFloat || kind == JsonKind::kNonNegativeInteger ||
+          kind == JsonKind::kNegativeInteger) {
+        const double number = kind == JsonKind::kFloat ? value.float_value()
+                              : kind == JsonKind::kNegativeInteger
                                   ? static_cast<double>(value.negative_integer())
                                   : static_cast<double>(value.non_negative_integer());
         std::get<Float64Values>(column.values).push_back(number);
@@ -46,25 +46,25 @@ bool plain_append(LogicalComponent& column, JsonValue value, bool required) {
         return true;
       }
       break;
-    case LogicalType::Int64:
+    case LogicalType::kInt64:
       if (in_int64) {
         std::get<Int64Values>(column.values)
-            .push_back(kind == JsonKind::NegativeInteger
+            .push_back(kind == JsonKind::kNegativeInteger
                            ? value.negative_integer()
                            : static_cast<std::int64_t>(value.non_negative_integer()));
         column.valid.push_back(1);
         return true;
       }
       break;
-    case LogicalType::String:
-      if (kind == JsonKind::String) {
+    case LogicalType::kString:
+      if (kind == JsonKind::kString) {
         std::get<StringValues>(column.values).push_back(value.string());
         column.valid.push_back(1);
         return true;
       }
       break;
-    case LogicalType::Bool:
-      if (kind == JsonKind::Bool) {
+    case LogicalType::kBool:
+      if (kind == JsonKind::kBool) {
         std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
         column.valid.push_back(1);
         return true;
@@ -90,15 +90,15 @@ bool keys_within(JsonValue object, std::initializer_list<std::string_view> allow
 using PlainId = std::pair<int, std::string>;
 
 bool plain_id(JsonValue value, PlainId& id) {
-  if (value.kind() == JsonKind::String) {
+  if (value.kind() == JsonKind::kString) {
     id = {0, std::string(value.string())};
     return true;
   }
-  if (value.kind() == JsonKind::NegativeInteger) {
+  if (value.kind() == JsonKind::kNegativeInteger) {
     id = {1, std::to_string(value.negative_integer())};
     return true;
   }
-  if (value.kind() == JsonKind::NonNegativeInteger && value.non_negative_integer() <= INT64_MAX) {
+  if (value.kind() == JsonKind::kNonNegativeInteger && value.non_negative_integer() <= INT64_MAX) {
     id = {1, std::to_string(value.non_negative_integer())};
     return true;
   }
@@ -112,7 +112,7 @@ Table empty_table(std::initializer_list<ColumnDeclaration> fixed,
     table.push_back(LogicalComponent::vector(column.name, column.type));
   }
   if (extra_columns.weight)
-    table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
+    table.push_back(LogicalComponent::vector("weight", LogicalType::kFloat64));
   for (const ColumnDeclaration& attribute : extra_columns.attributes) {
     table.push_back(LogicalComponent::vector(attribute.name, attribute.type));
   }
@@ -124,7 +124,7 @@ bool plain_attrs(Table& table, std::size_t first, JsonValue row,
                  const HifTableSpec& extra_columns) {
   const std::optional<JsonValue> attrs = row.member("attrs");
   if (attrs) {
-    if (attrs->kind() != JsonKind::Object) return false;
+    if (attrs->kind() != JsonKind::kObject) return false;
     for (std::size_t i = 0; i < attrs->size(); ++i) {
       bool declared = false;
       for (const ColumnDeclaration& a : extra_columns.attributes)
@@ -153,7 +153,7 @@ bool plain_entities(JsonValue list, JsonValue incidences, std::string_view key, 
   std::set<PlainId> seen;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const JsonValue entity = list.element(i);
-    if (entity.kind() != JsonKind::Object || !keys_within(entity, {key, "attrs", "weight"})) {
+    if (entity.kind() != JsonKind::kObject || !keys_within(entity, {key, "attrs", "weight"})) {
       return false;
     }
     PlainId id;
@@ -163,7 +163,7 @@ bool plain_entities(JsonValue list, JsonValue incidences, std::string_view key, 
   }
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
-    if (incidence.kind() != JsonKind::Object) return false;
+    if (incidence.kind() != JsonKind::kObject) return false;
     PlainId id;
     if (!plain_id(incidence.member_or_null(key), id)) return false;
     if (!seen.insert(id).second) continue;
@@ -185,7 +185,7 @@ bool names_distinct(const Table& table) {
 }
 
 bool is_id_type(LogicalType type) {
-  return type == LogicalType::Int64 || type == LogicalType::String;
+  return type == LogicalType::kInt64 || type == LogicalType::kString;
 }
 
 // The decoder's result when the document is valid, or nothing.
@@ -193,23 +193,23 @@ std::optional<Components> plain_hif(std::string_view text, const HifRecipe& reci
   const Result<JsonDocument> document = read_json_document(stream_of(text));
   if (!document.ok()) return std::nullopt;
   const JsonValue root = document->root();
-  if (root.kind() != JsonKind::Object ||
+  if (root.kind() != JsonKind::kObject ||
       !keys_within(root, {"nodes", "edges", "incidences", "network-type", "metadata"})) {
     return std::nullopt;
   }
   const std::optional<JsonValue> metadata = root.member("metadata");
-  if (metadata && metadata->kind() != JsonKind::Object) return std::nullopt;
+  if (metadata && metadata->kind() != JsonKind::kObject) return std::nullopt;
   const std::optional<JsonValue> type = root.member("network-type");
   const bool network_matches =
-      type ? type->kind() == JsonKind::String &&
+      type ? type->kind() == JsonKind::kString &&
                  type->string() == (recipe.directed ? "directed" : "undirected")
            : !recipe.directed;
   if (!network_matches) return std::nullopt;
   const std::optional<JsonValue> incidences = root.member("incidences");
-  if (!incidences || incidences->kind() != JsonKind::Array) return std::nullopt;
+  if (!incidences || incidences->kind() != JsonKind::kArray) return std::nullopt;
   for (const char* key : {"nodes", "edges"}) {
     const std::optional<JsonValue> list = root.member(key);
-    if (list && list->kind() != JsonKind::Array) return std::nullopt;
+    if (list && list->kind() != JsonKind::kArray) return std::nullopt;
   }
 
   Table nodes;
@@ -222,7 +222,7 @@ std::optional<Components> plain_hif(std::string_view text, const HifRecipe& reci
   }
   Table rows = recipe.directed ? empty_table({{"node", recipe.node_id},
                                               {"edge", recipe.edge_id},
-                                              {"direction", LogicalType::String}},
+                                              {"direction", LogicalType::kString}},
                                              recipe.incidences)
                                : empty_table({{"node", recipe.node_id}, {"edge", recipe.edge_id}},
                                              recipe.incidences);
@@ -260,7 +260,7 @@ std::optional<Components> plain_hif(std::string_view text, const HifRecipe& reci
   }
 
   Components components;
-  LogicalComponent flag = LogicalComponent::vector("directed", LogicalType::Bool);
+  LogicalComponent flag = LogicalComponent::vector("directed", LogicalType::kBool);
   std::get<BoolValues>(flag.values).push_back(recipe.directed ? 1 : 0);
   flag.valid.push_back(1);
   components.push_back(std::move(flag));
@@ -279,20 +279,20 @@ std::optional<Components> plain_hif(std::string_view text, const HifRecipe& reci
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vellumkite;
-  static constexpr LogicalType kIdTypes[] = {LogicalType::Int64, LogicalType::String,
-                                             LogicalType::Int64, LogicalType::Float64};
+  static constexpr LogicalType kIdTypes[] = {LogicalType::kInt64, LogicalType::kString,
+                                             LogicalType::kInt64, LogicalType::kFloat64};
   static const ColumnDeclaration kAttributes[] = {
-      {"", LogicalType::String},          {"name", LogicalType::String},
-      {"km", LogicalType::Float64},       {"count", LogicalType::Int64},
-      {"ok", LogicalType::Bool},          {"weight", LogicalType::Float64},
-      {"direction", LogicalType::String}, {"id", LogicalType::Int64}};
+      {"", LogicalType::kString},          {"name", LogicalType::kString},
+      {"km", LogicalType::kFloat64},       {"count", LogicalType::kInt64},
+      {"ok", LogicalType::kBool},          {"weight", LogicalType::kFloat64},
+      {"direction", LogicalType::kString}, {"id", LogicalType::kInt64}};
   fuzz::FuzzInput input(data, size);
   const std::uint8_t shape_byte = input.byte();
   HifRecipe recipe;
   recipe.directed = (shape_byte & 1) != 0;
   recipe.node_id = kIdTypes[(shape_byte >> 1) & 3];
-  recipe.edge_id = kIdTypes[(shape_byte >> 3) & 3] == LogicalType::Float64
-                       ? LogicalType::Bool
+  recipe.edge_id = kIdTypes[(shape_byte >> 3) & 3] == LogicalType::kFloat64
+                       ? LogicalType::kBool
                        : kIdTypes[(shape_byte >> 3) & 3];
   for (HifTableSpec* extra_columns : {&recipe.nodes, &recipe.hyperedges, &recipe.incidences}) {
     const std::uint8_t attribute_byte = input.byte();
@@ -314,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::vector<LogicalComponent>> expected = fuzz::plain_hif(text, recipe);
   FUZZ_REQUIRE(decoded.ok() == expected.has_value(), "the decoder keeps the document rules");
   if (!decoded.ok()) {
-    fuzz::check_failure(decoded.failure(), {FailureCategory::Decode});
+    fuzz::check_failure(decoded.failure(), {FailureCategory::kDecode});
     return 0;
   }
   FUZZ_REQUIRE(fuzz::same_components(decoded.value(), *expected),

@@ -18,7 +18,7 @@ namespace vellumkite::fuzz {
 namespace {
 
 struct PlainJson {
-  JsonKind kind = JsonKind::Null;
+  JsonKind kind = JsonKind::kNull;
   std::uint64_t bits = 0;  // bool, integers, and a float's bits
   std::string text;
   std::vector<PlainJson> elements;
@@ -66,20 +66,20 @@ class PlainJsonParser {
     switch (text_[p_]) {
       case '{': return object(out, depth);
       case '[': return array(out, depth);
-      case '"': out.kind = JsonKind::String; return string(out.text);
+      case '"': out.kind = JsonKind::kString; return string(out.text);
       case 't':
-        out.kind = JsonKind::Bool;
+        out.kind = JsonKind::kBool;
         out.bits = 1;
         return word("true");
-      case 'f': out.kind = JsonKind::Bool; return word("false");
-      case 'n': out.kind = JsonKind::Null; return word("null");
+      case 'f': out.kind = JsonKind::kBool; return word("false");
+      case 'n': out.kind = JsonKind::kNull; return word("null");
       default: return number(out);
     }
   }
 
   bool array(PlainJson& out, std::size_t depth) {
     if (depth > kDepthLimit) return false;
-    out.kind = JsonKind::Array;
+    out.kind = JsonKind::kArray;
     ++p_;
     skip_whitespace();
     if (at(']')) return close();
@@ -96,7 +96,7 @@ class PlainJsonParser {
 
   bool object(PlainJson& out, std::size_t depth) {
     if (depth > kDepthLimit) return false;
-    out.kind = JsonKind::Object;
+    out.kind = JsonKind::kObject;
     ++p_;
     skip_whitespace();
     if (at('}')) return close();
@@ -232,14 +232,14 @@ class PlainJsonParser {
       if (!negative) {
         const unsigned long long value = std::strtoull(token.c_str(), nullptr, 10);
         if (errno == 0) {
-          out.kind = JsonKind::NonNegativeInteger;
+          out.kind = JsonKind::kNonNegativeInteger;
           out.bits = value;
           return true;
         }
       } else {
         const long long value = std::strtoll(token.c_str(), nullptr, 10);
         if (errno == 0 && value != 0) {
-          out.kind = JsonKind::NegativeInteger;
+          out.kind = JsonKind::kNegativeInteger;
           out.bits = static_cast<std::uint64_t>(value);
           return true;
         }
@@ -247,7 +247,7 @@ class PlainJsonParser {
     }
     const double value = std::strtod(token.c_str(), nullptr);
     if (std::isinf(value)) return false;
-    out.kind = JsonKind::Float;
+    out.kind = JsonKind::kFloat;
     std::memcpy(&out.bits, &value, 8);
     return true;
   }
@@ -259,31 +259,31 @@ class PlainJsonParser {
 void require_same_tree(JsonValue value, const PlainJson& expected) {
   FUZZ_REQUIRE(value.kind() == expected.kind, "the same kind of value");
   switch (value.kind()) {
-    case JsonKind::Null: break;
-    case JsonKind::Bool:
+    case JsonKind::kNull: break;
+    case JsonKind::kBool:
       FUZZ_REQUIRE(value.boolean() == (expected.bits != 0), "the same bool");
       break;
-    case JsonKind::NonNegativeInteger:
+    case JsonKind::kNonNegativeInteger:
       FUZZ_REQUIRE(value.non_negative_integer() == expected.bits, "the same integer");
       break;
-    case JsonKind::NegativeInteger:
+    case JsonKind::kNegativeInteger:
       FUZZ_REQUIRE(static_cast<std::uint64_t>(value.negative_integer()) == expected.bits,
                    "the same negative integer");
       break;
-    case JsonKind::Float: {
+    case JsonKind::kFloat: {
       double bits_value;
       std::memcpy(&bits_value, &expected.bits, 8);
       FUZZ_REQUIRE(same_bits(value.float_value(), bits_value), "the same float, bit for bit");
       break;
     }
-    case JsonKind::String: FUZZ_REQUIRE(value.string() == expected.text, "the same string"); break;
-    case JsonKind::Array:
+    case JsonKind::kString: FUZZ_REQUIRE(value.string() == expected.text, "the same string"); break;
+    case JsonKind::kArray:
       FUZZ_REQUIRE(value.size() == expected.elements.size(), "arrays of the same size");
       for (std::size_t i = 0; i < value.size(); ++i) {
         require_same_tree(value.element(i), expected.elements[i]);
       }
       break;
-    case JsonKind::Object: {
+    case JsonKind::kObject: {
       FUZZ_REQUIRE(value.size() == expected.members.size(), "objects of the same size");
       std::size_t i = 0;
       for (const auto& [key, member] : expected.members) {
@@ -321,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(read.ok() == valid, "the reader accepts exactly the documents of the grammar");
   if (!read.ok()) {
     const Failure& failure = read.failure();
-    fuzz::check_failure(failure, {FailureCategory::Decode});
+    fuzz::check_failure(failure, {FailureCategory::kDecode});
     FUZZ_REQUIRE(failure.message == reshaped.failure().message,
                  "a fault is placed the same whatever the refills");
     const std::size_t at = failure.message.rfind(" at line ");

@@ -37,7 +37,7 @@ Status plain_feature(std::string_view token, std::uint64_t previous, std::uint64
   if (index == 0 || index > feature_count) return Failure::decode("feature index is out of range");
   if (index == previous) return Failure::decode("duplicate feature index");
   if (index < previous) return Failure::decode("feature indices must be strictly increasing");
-  Result<double> parsed = parse_float64(token.substr(colon + 1), LeadingPlus::Accepted);
+  Result<double> parsed = parse_float64(token.substr(colon + 1), LeadingPlus::kAccepted);
   if (!parsed.ok()) return Failure::decode("invalid feature value: " + parsed.failure().message);
   if (*parsed == 0.0) return Failure::decode("stored sparse zero is invalid");
   value = *parsed;
@@ -47,12 +47,12 @@ Status plain_feature(std::string_view token, std::uint64_t previous, std::uint64
 Result<Components> plain_libsvm(std::string_view bytes, const LibsvmRecipe& recipe) {
   if (recipe.feature_count == 0 || recipe.feature_count > (std::uint64_t{1} << 53) - 1 ||
       recipe.target_name.empty() || recipe.target_name == "features" ||
-      (recipe.label_type != LogicalType::Float64 && recipe.label_type != LogicalType::Int64)) {
+      (recipe.label_type != LogicalType::kFloat64 && recipe.label_type != LogicalType::kInt64)) {
     return Failure::unsupported("invalid LIBSVM recipe");
   }
   LogicalComponent features;
   features.name = "features";
-  features.kind = ComponentKind::SparseMatrix;
+  features.kind = ComponentKind::kSparseMatrix;
   features.columns = recipe.feature_count;
   features.row_offsets = {0};
   features.values = Float64Values();
@@ -67,12 +67,12 @@ Result<Components> plain_libsvm(std::string_view bytes, const LibsvmRecipe& reci
     std::size_t p = 0;
     while (p < line.size() && !is_blank(line[p])) ++p;
     const std::string label(line.substr(0, p));
-    if (recipe.label_type == LogicalType::Int64) {
-      Result<std::int64_t> value = parse_int64(label, LeadingPlus::Accepted);
+    if (recipe.label_type == LogicalType::kInt64) {
+      Result<std::int64_t> value = parse_int64(label, LeadingPlus::kAccepted);
       if (!value.ok()) return Failure::decode("invalid LIBSVM label: " + value.failure().message);
       std::get<Int64Values>(labels.values).push_back(*value);
     } else {
-      Result<double> value = parse_float64(label, LeadingPlus::Accepted);
+      Result<double> value = parse_float64(label, LeadingPlus::kAccepted);
       if (!value.ok()) return Failure::decode("invalid LIBSVM label: " + value.failure().message);
       std::get<Float64Values>(labels.values).push_back(*value);
     }
@@ -129,14 +129,14 @@ void check_libsvm(std::string_view bytes, std::string_view test, bool split,
   require_same_outcome(decoded, expected, "the decode agrees with the plain decoder");
   if (!decoded.ok()) {
     check_failure(decoded.failure(),
-                  {FailureCategory::UnsupportedDecoder, FailureCategory::Decode});
+                  {FailureCategory::kUnsupportedDecoder, FailureCategory::kDecode});
     return;
   }
   const Components& components = decoded.value();
   std::uint64_t records = 0;
   for (std::size_t i = 0; i < components.size(); i += 2) {
     const LogicalComponent& features = components[i];
-    FUZZ_REQUIRE(features.kind == ComponentKind::SparseMatrix, "features are a sparse matrix");
+    FUZZ_REQUIRE(features.kind == ComponentKind::kSparseMatrix, "features are a sparse matrix");
     FUZZ_REQUIRE(features.columns == recipe.feature_count, "one column per feature");
     check_vector(components[i + 1], features.rows);
     records += features.rows;
@@ -150,7 +150,7 @@ void check_libsvm(std::string_view bytes, std::string_view test, bool split,
   FUZZ_REQUIRE(counter.calls() == expected_polls, "the decoder polls where it says");
   CountingPoll interrupting(1 + settings.byte() % counter.calls());
   const Result<Components> interrupted = decode(kStreamShapes[0], interrupting.callback());
-  FUZZ_REQUIRE(!interrupted.ok() && interrupted.failure().category == FailureCategory::Interrupted,
+  FUZZ_REQUIRE(!interrupted.ok() && interrupted.failure().category == FailureCategory::kInterrupted,
                "an interrupt at any poll ends the decode");
 }
 
@@ -161,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vellumkite;
   static constexpr std::uint64_t kFeatureCounts[] = {
       10, 1, 3, 100, 1000000, (std::uint64_t{1} << 53) - 1, 0, std::uint64_t{1} << 53};
-  static constexpr LogicalType kLabelTypes[] = {LogicalType::Float64, LogicalType::Int64,
-                                                LogicalType::String, LogicalType::Bool};
+  static constexpr LogicalType kLabelTypes[] = {LogicalType::kFloat64, LogicalType::kInt64,
+                                                LogicalType::kString, LogicalType::kBool};
   fuzz::FuzzInput input(data, size);
   const std::uint8_t recipe_byte = input.byte();
   LibsvmRecipe recipe;

@@ -48,7 +48,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool integer_grammar(std::string_view token, LeadingPlus leading_plus, std::size_t& i) {
   i = 0;
   if (i < token.size() &&
-      (token[i] == '-' || (token[i] == '+' && leading_plus == LeadingPlus::Accepted))) {
+      (token[i] == '-' || (token[i] == '+' && leading_plus == LeadingPlus::kAccepted))) {
     ++i;
   }
   const std::size_t first = i;
@@ -89,12 +89,12 @@ void check_float64(const std::string& token, LeadingPlus leading_plus) {
   Result<double> parsed = parse_float64(token, leading_plus);
   double converted = 0;
   const TokenOutcome outcome = convert_float64(token, leading_plus, converted);
-  FUZZ_REQUIRE(parsed.ok() == (outcome == TokenOutcome::Ok), "parse and convert agree");
+  FUZZ_REQUIRE(parsed.ok() == (outcome == TokenOutcome::kOk), "parse and convert agree");
   if (!float64_grammar(token, leading_plus)) {
-    FUZZ_REQUIRE(outcome == TokenOutcome::Malformed, "float64 refuses what the grammar refuses");
+    FUZZ_REQUIRE(outcome == TokenOutcome::kMalformed, "float64 refuses what the grammar refuses");
     FUZZ_REQUIRE(parsed.failure().message == quoted("invalid float64 value ", token),
                  "a malformed float64 names itself");
-    FUZZ_REQUIRE(parsed.failure().category == FailureCategory::Decode, "token failures decode");
+    FUZZ_REQUIRE(parsed.failure().category == FailureCategory::kDecode, "token failures decode");
     return;
   }
   errno = 0;
@@ -102,12 +102,12 @@ void check_float64(const std::string& token, LeadingPlus leading_plus) {
   const double expected = std::strtod(token.c_str(), &end);
   FUZZ_REQUIRE(end == token.c_str() + token.size(), "strtod reads every grammatical token");
   if (std::isinf(expected)) {
-    FUZZ_REQUIRE(outcome == TokenOutcome::OutOfRange, "overflow is out of range");
+    FUZZ_REQUIRE(outcome == TokenOutcome::kOutOfRange, "overflow is out of range");
     FUZZ_REQUIRE(parsed.failure().message == quoted("non-finite float64 value ", token),
                  "an overflowing float64 names itself");
     return;
   }
-  FUZZ_REQUIRE(outcome == TokenOutcome::Ok, "a finite grammatical float64 converts");
+  FUZZ_REQUIRE(outcome == TokenOutcome::kOk, "a finite grammatical float64 converts");
   FUZZ_REQUIRE(same_bits(converted, expected), "float64 agrees with strtod bit for bit");
   FUZZ_REQUIRE(same_bits(*parsed, expected), "parse_float64 agrees with strtod bit for bit");
 
@@ -124,7 +124,7 @@ void check_float64(const std::string& token, LeadingPlus leading_plus) {
     FUZZ_REQUIRE(scan.stop == begin + token.size(), "the float64 scan stops at the token's end");
     double scanned = 0;
     if (!text::convert_exactly(scan, scanned)) {
-      FUZZ_REQUIRE(text::convert_scanned_float64(scan, scanned) == TokenOutcome::Ok,
+      FUZZ_REQUIRE(text::convert_scanned_float64(scan, scanned) == TokenOutcome::kOk,
                    "a scanned finite token converts");
     }
     FUZZ_REQUIRE(same_bits(scanned, expected), "the scanned value agrees with strtod");
@@ -135,9 +135,9 @@ void check_int64(const std::string& token, LeadingPlus leading_plus) {
   Result<std::int64_t> parsed = parse_int64(token, leading_plus);
   std::int64_t converted = 0;
   const TokenOutcome outcome = convert_int64(token, leading_plus, converted);
-  FUZZ_REQUIRE(parsed.ok() == (outcome == TokenOutcome::Ok), "parse and convert agree");
+  FUZZ_REQUIRE(parsed.ok() == (outcome == TokenOutcome::kOk), "parse and convert agree");
   if (!int64_grammar(token, leading_plus)) {
-    FUZZ_REQUIRE(outcome == TokenOutcome::Malformed, "int64 refuses what the grammar refuses");
+    FUZZ_REQUIRE(outcome == TokenOutcome::kMalformed, "int64 refuses what the grammar refuses");
     FUZZ_REQUIRE(parsed.failure().message == quoted("invalid int64 value ", token),
                  "a malformed int64 names itself");
     return;
@@ -147,12 +147,12 @@ void check_int64(const std::string& token, LeadingPlus leading_plus) {
   const long long expected = std::strtoll(token.c_str(), &end, 10);
   FUZZ_REQUIRE(end == token.c_str() + token.size(), "strtoll reads every grammatical token");
   if (errno == ERANGE) {
-    FUZZ_REQUIRE(outcome == TokenOutcome::OutOfRange, "past 64 bits is out of range");
+    FUZZ_REQUIRE(outcome == TokenOutcome::kOutOfRange, "past 64 bits is out of range");
     FUZZ_REQUIRE(parsed.failure().message == quoted("int64 value is out of range: ", token),
                  "an out-of-range int64 names itself");
     return;
   }
-  FUZZ_REQUIRE(outcome == TokenOutcome::Ok && converted == expected, "int64 agrees with strtoll");
+  FUZZ_REQUIRE(outcome == TokenOutcome::kOk && converted == expected, "int64 agrees with strtoll");
   FUZZ_REQUIRE(*parsed == expected, "parse_int64 agrees with strtoll");
   const std::string field = token + ",";
   const text::Int64Scan scan =
@@ -166,14 +166,14 @@ void check_int64(const std::string& token, LeadingPlus leading_plus) {
 // token leaves the column as it was.
 void check_append(const std::string& token, LeadingPlus leading_plus) {
   for (LogicalType type :
-       {LogicalType::Float64, LogicalType::Int64, LogicalType::String, LogicalType::Bool}) {
+       {LogicalType::kFloat64, LogicalType::kInt64, LogicalType::kString, LogicalType::kBool}) {
     LogicalComponent column = LogicalComponent::vector("c", type);
     bool accepted = false;
     switch (type) {
-      case LogicalType::Float64: accepted = parse_float64(token, leading_plus).ok(); break;
-      case LogicalType::Int64: accepted = parse_int64(token, leading_plus).ok(); break;
-      case LogicalType::String: accepted = true; break;
-      case LogicalType::Bool: accepted = parse_bool(token).ok(); break;
+      case LogicalType::kFloat64: accepted = parse_float64(token, leading_plus).ok(); break;
+      case LogicalType::kInt64: accepted = parse_int64(token, leading_plus).ok(); break;
+      case LogicalType::kString: accepted = true; break;
+      case LogicalType::kBool: accepted = parse_bool(token).ok(); break;
     }
     FUZZ_REQUIRE(try_append_token(column, token, true, leading_plus) == accepted,
                  "try_append_token takes what the parser takes");
@@ -181,7 +181,7 @@ void check_append(const std::string& token, LeadingPlus leading_plus) {
                  "a refused token leaves the column unchanged");
     Status appended = append_token(column, token, true, leading_plus);
     FUZZ_REQUIRE(appended.ok() == accepted, "append_token takes what the parser takes");
-    if (!appended.ok()) check_failure(appended.failure(), {FailureCategory::Decode});
+    if (!appended.ok()) check_failure(appended.failure(), {FailureCategory::kDecode});
     FUZZ_REQUIRE(value_count(column.values) == (accepted ? 2u : 0u),
                  "append_token leaves a refused column unchanged");
     FUZZ_REQUIRE(try_append_token(column, token, false, leading_plus),
@@ -200,7 +200,7 @@ void check_append(const std::string& token, LeadingPlus leading_plus) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vellumkite;
   fuzz::FuzzInput input(data, size);
-  const LeadingPlus leading_plus = input.flag() ? LeadingPlus::Accepted : LeadingPlus::Rejected;
+  const LeadingPlus leading_plus = input.flag() ? LeadingPlus::kAccepted : LeadingPlus::kRejected;
   const std::string token = fuzz::expand_runs(input.rest());
   fuzz::check_float64(token, leading_plus);
   fuzz::check_int64(token, leading_plus);

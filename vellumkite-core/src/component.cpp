@@ -4,29 +4,29 @@ namespace vellumkite {
 
 std::string_view logical_type_name(LogicalType type) {
   switch (type) {
-    case LogicalType::Float64: return "float64";
-    case LogicalType::Int64: return "int64";
-    case LogicalType::String: return "string";
-    case LogicalType::Bool: return "bool";
+    case LogicalType::kFloat64: return "float64";
+    case LogicalType::kInt64: return "int64";
+    case LogicalType::kString: return "string";
+    case LogicalType::kBool: return "bool";
   }
   return "float64";
 }
 
 std::string_view component_kind_name(ComponentKind kind) {
   switch (kind) {
-    case ComponentKind::Vector: return "vector";
-    case ComponentKind::DenseMatrix: return "dense_matrix";
-    case ComponentKind::SparseMatrix: return "sparse_matrix";
+    case ComponentKind::kVector: return "vector";
+    case ComponentKind::kDenseMatrix: return "dense_matrix";
+    case ComponentKind::kSparseMatrix: return "sparse_matrix";
   }
   return "vector";
 }
 
 ComponentValues make_component_values(LogicalType type) {
   switch (type) {
-    case LogicalType::Float64: return Float64Values{};
-    case LogicalType::Int64: return Int64Values{};
-    case LogicalType::String: return StringValues{};
-    case LogicalType::Bool: return BoolValues{};
+    case LogicalType::kFloat64: return Float64Values{};
+    case LogicalType::kInt64: return Int64Values{};
+    case LogicalType::kString: return StringValues{};
+    case LogicalType::kBool: return BoolValues{};
   }
   return Float64Values{};
 }
@@ -55,7 +55,7 @@ void append_placeholder(ComponentValues& values) {
 LogicalComponent LogicalComponent::vector(std::string name, LogicalType type) {
   LogicalComponent component;
   component.name = std::move(name);
-  component.kind = ComponentKind::Vector;
+  component.kind = ComponentKind::kVector;
   component.values = make_component_values(type);
   return component;
 }

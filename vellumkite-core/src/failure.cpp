@@ -9,9 +9,9 @@ IoError IoError::from_errno(int code) {
   IoError error;
   error.os_code = code;
   if (code == ENOENT) {
-    error.kind = IoErrorKind::NotFound;
+    error.kind = IoErrorKind::kNotFound;
   } else if (code == EACCES || code == EPERM) {
-    error.kind = IoErrorKind::PermissionDenied;
+    error.kind = IoErrorKind::kPermissionDenied;
   }
   // strerror is not thread-safe, but the library runs on R's main thread only
   // and copies the text at once.

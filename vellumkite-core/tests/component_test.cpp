@@ -12,17 +12,17 @@ namespace {
 
 TEST(Component, PlaceholdersAreTheZeroOfEachType) {
   for (LogicalType type :
-       {LogicalType::Float64, LogicalType::Int64, LogicalType::String, LogicalType::Bool}) {
+       {LogicalType::kFloat64, LogicalType::kInt64, LogicalType::kString, LogicalType::kBool}) {
     LogicalComponent column = LogicalComponent::vector("c", type);
     EXPECT_EQ(column.logical_type(), type);
     append_placeholder(column.values);
     ASSERT_EQ(value_count(column.values), 1u);
   }
-  ComponentValues floats = make_component_values(LogicalType::Float64);
+  ComponentValues floats = make_component_values(LogicalType::kFloat64);
   append_placeholder(floats);
   EXPECT_EQ(std::get<Float64Values>(floats)[0], 0.0);
   EXPECT_FALSE(std::signbit(std::get<Float64Values>(floats)[0]));
-  ComponentValues strings = make_component_values(LogicalType::String);
+  ComponentValues strings = make_component_values(LogicalType::kString);
   append_placeholder(strings);
   EXPECT_EQ(std::get<StringValues>(strings)[0], "");
 }
@@ -43,15 +43,15 @@ TEST(Failure, IoErrorKindFollowsTheOsError) {
     IoError error;
     IoErrorKind kind;
   } cases[] = {
-      {IoError::from_errno(ENOENT), IoErrorKind::NotFound},
-      {IoError::from_errno(EACCES), IoErrorKind::PermissionDenied},
-      {IoError::from_errno(EPERM), IoErrorKind::PermissionDenied},
-      {IoError::from_errno(EISDIR), IoErrorKind::Other},
+      {IoError::from_errno(ENOENT), IoErrorKind::kNotFound},
+      {IoError::from_errno(EACCES), IoErrorKind::kPermissionDenied},
+      {IoError::from_errno(EPERM), IoErrorKind::kPermissionDenied},
+      {IoError::from_errno(EISDIR), IoErrorKind::kOther},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error.text);
     Failure failure = Failure::io(c.error);
-    EXPECT_EQ(failure.category, FailureCategory::Io);
+    EXPECT_EQ(failure.category, FailureCategory::kIo);
     ASSERT_TRUE(failure.io_error.has_value());
     EXPECT_EQ(failure.io_error->kind, c.kind);
     EXPECT_EQ(failure.message, c.error.text);

@@ -23,7 +23,9 @@ TEST(HashTableSizing, TakesThePowerOfTwoThatHoldsTheMembersWithinTheLoad) {
   for (const Case& c : cases) {
     EXPECT_EQ(slot_count_for(c.members, c.load), c.slots) << c.members;
     EXPECT_TRUE(slots_hold(c.slots, c.members, c.load)) << c.members;
-    if (c.slots > 8) EXPECT_FALSE(slots_hold(c.slots / 2, c.members, c.load)) << c.members;
+    if (c.slots > 8) {
+      EXPECT_FALSE(slots_hold(c.slots / 2, c.members, c.load)) << c.members;
+    }
   }
 }
 

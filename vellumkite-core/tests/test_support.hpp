@@ -47,7 +47,7 @@ class ScriptedSource final : public ByteSource {
   }
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
     if (bytes_.empty() && fails_at_end_) {
-      return Failure::io(IoError{IoErrorKind::Other, 0, "truncated input"});
+      return Failure::io(IoError{IoErrorKind::kOther, 0, "truncated input"});
     }
     std::size_t n = std::min(capacity, bytes_.size());
     bytes_.copy(reinterpret_cast<char*>(out), n);

@@ -13,7 +13,7 @@ std::string store_file_status(const std::string& path) {
   struct stat entry;
   if (::lstat(path.c_str(), &entry) != 0) {
     IoError error = IoError::from_errno(errno);
-    if (error.kind == IoErrorKind::NotFound) return "missing";
+    if (error.kind == IoErrorKind::kNotFound) return "missing";
     return "cannot inspect file: " + error.text;
   }
   if (S_ISREG(entry.st_mode)) return "file";

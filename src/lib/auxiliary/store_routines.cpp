@@ -18,7 +18,7 @@ SEXP wrap__vk_parse_binary64(SEXP value) {
       "vk_parse_binary64",
       [](SEXP value_argument) {
         std::string text = as_string_argument(value_argument);
-        Result<double> parsed = parse_float64(text, LeadingPlus::Accepted);
+        Result<double> parsed = parse_float64(text, LeadingPlus::kAccepted);
         if (!parsed.ok()) return make_envelope(parsed.failure());
         return make_envelope(make_double_scalar(parsed.value()));
       },

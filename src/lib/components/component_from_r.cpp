@@ -61,11 +61,11 @@ bool parse_int64_text(std::string_view text, std::int64_t& value) {
 
 Result<ComponentValues> read_values(SEXP value, LogicalType type) {
   switch (type) {
-    case LogicalType::Float64: {
+    case LogicalType::kFloat64: {
       VK_ASSIGN_OR_RETURN(std::vector<double> numbers, read_numbers(value));
       return ComponentValues(std::move(numbers));
     }
-    case LogicalType::Int64: {
+    case LogicalType::kInt64: {
       VK_ASSIGN_OR_RETURN(std::vector<std::string_view> texts, read_strings(value));
       std::vector<std::int64_t> numbers(texts.size());
       for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -75,7 +75,7 @@ Result<ComponentValues> read_values(SEXP value, LogicalType type) {
       }
       return ComponentValues(std::move(numbers));
     }
-    case LogicalType::String: {
+    case LogicalType::kString: {
       VK_ASSIGN_OR_RETURN(std::vector<std::string_view> texts, read_strings(value));
       std::size_t bytes = 0;
       for (std::string_view text : texts) bytes += text.size();
@@ -84,7 +84,7 @@ Result<ComponentValues> read_values(SEXP value, LogicalType type) {
       for (std::string_view text : texts) strings.push_back(text);
       return ComponentValues(std::move(strings));
     }
-    case LogicalType::Bool: {
+    case LogicalType::kBool: {
       BoolValues flags;
       VK_TRY(read_logicals(value, flags));
       return ComponentValues(std::move(flags));
@@ -95,7 +95,7 @@ Result<ComponentValues> read_values(SEXP value, LogicalType type) {
 
 Result<ComponentKind> read_kind(std::string_view text) {
   for (ComponentKind kind :
-       {ComponentKind::Vector, ComponentKind::DenseMatrix, ComponentKind::SparseMatrix}) {
+       {ComponentKind::kVector, ComponentKind::kDenseMatrix, ComponentKind::kSparseMatrix}) {
     if (text == component_kind_name(kind)) return kind;
   }
   return Failure::integrity("unsupported component kind");
@@ -124,13 +124,13 @@ Result<LogicalComponent> component_from_r(SEXP element) {
   VK_ASSIGN_OR_RETURN(ComponentKind kind, read_kind(kind_text));
   component.kind = kind;
 
-  if (component.kind != ComponentKind::Vector) {
+  if (component.kind != ComponentKind::kVector) {
     VK_ASSIGN_OR_RETURN(std::uint64_t rows, read_dimension(element, "rows"));
     VK_ASSIGN_OR_RETURN(std::uint64_t columns, read_dimension(element, "columns"));
     component.rows = rows;
     component.columns = columns;
   }
-  if (component.kind == ComponentKind::SparseMatrix) {
+  if (component.kind == ComponentKind::kSparseMatrix) {
     VK_TRY(read_indices(element, "row_offsets", component.row_offsets));
     VK_TRY(read_indices(element, "column_indices", component.column_indices));
     return component;

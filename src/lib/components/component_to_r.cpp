@@ -180,10 +180,10 @@ Status fill_texts(SEXP out, const ComponentValues& values) {
 
 RObject values_of(const ComponentValues& values) {
   switch (logical_type_of(values)) {
-    case LogicalType::Float64: return doubles_of(std::get<std::vector<double>>(values));
-    case LogicalType::Int64:
-    case LogicalType::String: return allocate_vector(STRSXP, value_count(values));
-    case LogicalType::Bool: return make_logicals(std::get<BoolValues>(values));
+    case LogicalType::kFloat64: return doubles_of(std::get<std::vector<double>>(values));
+    case LogicalType::kInt64:
+    case LogicalType::kString: return allocate_vector(STRSXP, value_count(values));
+    case LogicalType::kBool: return make_logicals(std::get<BoolValues>(values));
   }
   return RObject();
 }
@@ -255,19 +255,19 @@ RObject component_skeleton(const LogicalComponent& component, RObject& values,
       make_character_scalar(logical_type_name(component.logical_type()))};
   std::vector<std::string> names = {"name", "kind", "logical_type"};
   switch (component.kind) {
-    case ComponentKind::Vector:
+    case ComponentKind::kVector:
       elements.push_back(values);
       elements.push_back(validity.of(component.valid));
       names.insert(names.end(), {"values", "valid"});
       break;
-    case ComponentKind::DenseMatrix:
+    case ComponentKind::kDenseMatrix:
       elements.push_back(make_double_scalar(static_cast<double>(component.rows)));
       elements.push_back(make_double_scalar(static_cast<double>(component.columns)));
       elements.push_back(values);
       elements.push_back(validity.of(component.valid));
       names.insert(names.end(), {"rows", "columns", "values", "valid"});
       break;
-    case ComponentKind::SparseMatrix:
+    case ComponentKind::kSparseMatrix:
       elements.push_back(make_double_scalar(static_cast<double>(component.rows)));
       elements.push_back(make_double_scalar(static_cast<double>(component.columns)));
       elements.push_back(doubles_of(component.row_offsets));
@@ -306,15 +306,15 @@ constexpr double kFewValues = 0.05;
 constexpr double kCrowded = 0.79;
 
 std::vector<std::size_t> fill_order(const std::vector<LogicalComponent>& components) {
-  enum class Rank { Few = 0, Spread = 1, Crowding = 2 };
+  enum class Rank { kFew = 0, kSpread = 1, kCrowding = 2 };
   std::vector<std::pair<Rank, std::size_t>> ranked;
   for (std::size_t i = 0; i < components.size(); ++i) {
     LogicalType type = components[i].logical_type();
-    if (type != LogicalType::Int64 && type != LogicalType::String) continue;
+    if (type != LogicalType::kInt64 && type != LogicalType::kString) continue;
     const ColumnSample sample = sample_of(components[i].values);
-    const Rank rank = sample.distinct_share <= kFewValues ? Rank::Few
-                      : sample.evenness < kCrowded        ? Rank::Crowding
-                                                          : Rank::Spread;
+    const Rank rank = sample.distinct_share <= kFewValues ? Rank::kFew
+                      : sample.evenness < kCrowded        ? Rank::kCrowding
+                                                          : Rank::kSpread;
     ranked.emplace_back(rank, i);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -339,7 +339,7 @@ Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
     lists.push_back(component_skeleton(components[i], values[i], validity));
     // Numbers and flags are in R now; only texts are still to come.
     LogicalType type = components[i].logical_type();
-    if (type != LogicalType::Int64 && type != LogicalType::String) {
+    if (type != LogicalType::kInt64 && type != LogicalType::kString) {
       components[i] = LogicalComponent();
     } else {
       components[i].valid = ValidityFlags();

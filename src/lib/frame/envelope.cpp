@@ -15,17 +15,17 @@ RObject envelope_of(RObject value, RObject category, RObject message) {
 
 std::string_view category_name(const Failure& failure) {
   switch (failure.category) {
-    case FailureCategory::UnsupportedDecoder: return "unsupported-decoder";
-    case FailureCategory::Decode: return "decode";
-    case FailureCategory::DecodedIntegrity: return "decoded-integrity";
-    case FailureCategory::Interrupted: return "interrupted";
-    case FailureCategory::Io: break;
+    case FailureCategory::kUnsupportedDecoder: return "unsupported-decoder";
+    case FailureCategory::kDecode: return "decode";
+    case FailureCategory::kDecodedIntegrity: return "decoded-integrity";
+    case FailureCategory::kInterrupted: return "interrupted";
+    case FailureCategory::kIo: break;
   }
   // A missing or forbidden path means the caller's store needs attention
   // ("cache"); any other I/O error is a decode failure of the artifact.
   const bool store_fault =
-      failure.io_error && (failure.io_error->kind == IoErrorKind::NotFound ||
-                           failure.io_error->kind == IoErrorKind::PermissionDenied);
+      failure.io_error && (failure.io_error->kind == IoErrorKind::kNotFound ||
+                           failure.io_error->kind == IoErrorKind::kPermissionDenied);
   return store_fault ? "cache" : "decode";
 }
 

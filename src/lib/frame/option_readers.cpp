@@ -130,7 +130,7 @@ Result<std::uint64_t> read_dimension(SEXP list, std::string_view key) {
 
 Result<LogicalType> read_logical_type(std::string_view text) {
   for (LogicalType type :
-       {LogicalType::Float64, LogicalType::Int64, LogicalType::String, LogicalType::Bool}) {
+       {LogicalType::kFloat64, LogicalType::kInt64, LogicalType::kString, LogicalType::kBool}) {
     if (text == logical_type_name(type)) return type;
   }
   return Failure::integrity("unsupported logical type");

@@ -17,9 +17,9 @@ Result<LibsvmRecipe> read_libsvm_recipe(SEXP options) {
   VK_ASSIGN_OR_RETURN(SEXP label_field, get_field(options, "label_type"));
   VK_ASSIGN_OR_RETURN(std::string label_type, read_string(label_field));
   if (label_type == "float64") {
-    recipe.label_type = LogicalType::Float64;
+    recipe.label_type = LogicalType::kFloat64;
   } else if (label_type == "int64") {
-    recipe.label_type = LogicalType::Int64;
+    recipe.label_type = LogicalType::kInt64;
   } else {
     return Failure::integrity("unsupported label type");
   }

@@ -9,7 +9,7 @@ namespace vellumkite {
 
 struct ColumnDeclaration {
   std::string name;
-  LogicalType type = LogicalType::Float64;
+  LogicalType type = LogicalType::kFloat64;
 };
 
 }  // namespace vellumkite

@@ -13,8 +13,8 @@
 namespace vellumkite {
 
 /// Declaration order is significant: it is the order of the canonical codes.
-enum class LogicalType : std::uint8_t { Float64 = 0, Int64 = 1, String = 2, Bool = 3 };
-enum class ComponentKind : std::uint8_t { Vector = 0, DenseMatrix = 1, SparseMatrix = 2 };
+enum class LogicalType : std::uint8_t { kFloat64 = 0, kInt64 = 1, kString = 2, kBool = 3 };
+enum class ComponentKind : std::uint8_t { kVector = 0, kDenseMatrix = 1, kSparseMatrix = 2 };
 
 std::string_view logical_type_name(LogicalType type);
 std::string_view component_kind_name(ComponentKind kind);
@@ -76,7 +76,7 @@ void append_placeholder(ComponentValues& values);
 
 struct LogicalComponent {
   std::string name;
-  ComponentKind kind = ComponentKind::Vector;
+  ComponentKind kind = ComponentKind::kVector;
   /// Shape of dense and sparse matrices; unused for vectors.
   std::uint64_t rows = 0;
   std::uint64_t columns = 0;

@@ -31,17 +31,17 @@ struct DelimitedTextOptions {
   enum class Polling {
     /// At entry, every RecordTyper::kRowsPerPoll rows, at the end, and while
     /// one record grows across buffer refills.
-    Throughout,
+    kThroughout,
     /// Only while one record grows across buffer refills; the caller polls
     /// around the decode.
-    WhileRecordGrows,
+    kWhileRecordGrows,
   };
 
   /// Lines read, checked and discarded before the header or the data.
   std::uint32_t skip_lines = 0;
   /// Whether a line naming the columns precedes the data.
   bool header = true;
-  Polling polling = Polling::Throughout;
+  Polling polling = Polling::kThroughout;
 };
 
 /// `skip_lines` preamble lines, then a header when `header` is set, then

@@ -19,9 +19,9 @@ struct HifTableSpec {
 
 /// What the document must hold; every value still comes from the document.
 struct HifRecipe {
-  bool directed = false;                     ///< "network-type" says "directed"
-  LogicalType node_id = LogicalType::Int64;  ///< node IDs and the incidences' node references
-  LogicalType edge_id = LogicalType::Int64;  ///< hyperedge IDs and the incidences' references
+  bool directed = false;                      ///< "network-type" says "directed"
+  LogicalType node_id = LogicalType::kInt64;  ///< node IDs and the incidences' node references
+  LogicalType edge_id = LogicalType::kInt64;  ///< hyperedge IDs and the incidences' references
   HifTableSpec nodes;
   HifTableSpec hyperedges;
   HifTableSpec incidences;

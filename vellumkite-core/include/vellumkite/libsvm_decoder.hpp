@@ -21,7 +21,7 @@ struct LibsvmRecipe {
   /// Columns of the feature matrix, 1 to 2^53 - 1; the 0 it starts with is rejected.
   std::uint64_t feature_count = 0;
   /// Float64 or Int64; the check rejects the other types.
-  LogicalType label_type = LogicalType::Float64;
+  LogicalType label_type = LogicalType::kFloat64;
 };
 
 /// The components "features" (compressed sparse rows) and the target, or the

@@ -13,11 +13,11 @@ namespace vellumkite {
 
 /// Whether a leading '+' is a sign (LIBSVM) or an ordinary, illegal character
 /// (delimited text). A leading '-' is always a sign.
-enum class LeadingPlus : bool { Rejected = false, Accepted = true };
+enum class LeadingPlus : bool { kRejected = false, kAccepted = true };
 
 /// What a conversion found, before any message is built: the loops that type
 /// millions of fields use these and ask for a message only on failure.
-enum class TokenOutcome : std::uint8_t { Ok, Malformed, OutOfRange };
+enum class TokenOutcome : std::uint8_t { kOk, kMalformed, kOutOfRange };
 
 /// Sets `value` when the outcome is Ok; OutOfRange means non-finite.
 TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value);

@@ -47,9 +47,9 @@ class DigestSink final : public CanonicalSink {
 // The codes are part of the format and do not follow ComponentKind's order.
 std::uint8_t kind_code(ComponentKind kind) {
   switch (kind) {
-    case ComponentKind::Vector: return 1;
-    case ComponentKind::SparseMatrix: return 2;
-    case ComponentKind::DenseMatrix: return 3;
+    case ComponentKind::kVector: return 1;
+    case ComponentKind::kSparseMatrix: return 2;
+    case ComponentKind::kDenseMatrix: return 3;
   }
   return 0;
 }
@@ -178,15 +178,15 @@ Status write_bitmap_and_cells(CanonicalWriter& writer, const LogicalComponent& c
   const std::uint8_t* valid = component.valid.data();
   VK_TRY(write_bitmap(writer, valid, valid, count));
   switch (component.logical_type()) {
-    case LogicalType::Float64:
+    case LogicalType::kFloat64:
       return write_float64_cells(writer, std::get<Float64Values>(component.values).data(), count,
                                  valid);
-    case LogicalType::Int64:
+    case LogicalType::kInt64:
       return write_int64_cells(writer, std::get<Int64Values>(component.values).data(), count,
                                valid);
-    case LogicalType::String:
+    case LogicalType::kString:
       return write_string_cells(writer, std::get<StringValues>(component.values), valid);
-    case LogicalType::Bool:
+    case LogicalType::kBool:
       return write_bitmap(writer, std::get<BoolValues>(component.values).data(), valid, count);
   }
   return Status();
@@ -203,11 +203,11 @@ Status write_record(CanonicalWriter& writer, const LogicalComponent& component,
   const LogicalType type = component.logical_type();
   const std::uint64_t count = value_count(component.values);
   switch (component.kind) {
-    case ComponentKind::Vector:
+    case ComponentKind::kVector:
       VK_TRY(write_codes(writer, component.kind, type, 1));
       VK_TRY(writer.write_u64(count));
       return write_bitmap_and_cells(writer, component);
-    case ComponentKind::DenseMatrix: {
+    case ComponentKind::kDenseMatrix: {
       std::uint64_t cells = 0;
       if (__builtin_mul_overflow(component.rows, component.columns, &cells) || cells != count) {
         return Failure::integrity("dense dimensions and values disagree");
@@ -217,7 +217,7 @@ Status write_record(CanonicalWriter& writer, const LogicalComponent& component,
       VK_TRY(writer.write_u64(component.columns));
       return write_bitmap_and_cells(writer, component);
     }
-    case ComponentKind::SparseMatrix:
+    case ComponentKind::kSparseMatrix:
       VK_TRY(detail::check_sparse_matrix(component, interrupt_poll));
       VK_TRY(write_codes(writer, component.kind, type, 2));
       VK_TRY(writer.write_u64(component.rows));

@@ -87,16 +87,16 @@ void sha256_compress_portable(std::uint32_t* state, const std::uint8_t* blocks,
 
 Sha256Engine fastest_sha256_engine() {
   static const Sha256Engine engine =
-      detail::cpu_has_sha_extensions() ? Sha256Engine::ShaExtensions : Sha256Engine::Portable;
+      detail::cpu_has_sha_extensions() ? Sha256Engine::kShaExtensions : Sha256Engine::kPortable;
   return engine;
 }
 
 Sha256::Sha256(Sha256Engine engine) {
-  engine_ = engine == Sha256Engine::ShaExtensions && detail::cpu_has_sha_extensions()
-                ? Sha256Engine::ShaExtensions
-                : Sha256Engine::Portable;
-  compress_ = engine_ == Sha256Engine::ShaExtensions ? detail::sha256_compress_sha_extensions
-                                                     : detail::sha256_compress_portable;
+  engine_ = engine == Sha256Engine::kShaExtensions && detail::cpu_has_sha_extensions()
+                ? Sha256Engine::kShaExtensions
+                : Sha256Engine::kPortable;
+  compress_ = engine_ == Sha256Engine::kShaExtensions ? detail::sha256_compress_sha_extensions
+                                                      : detail::sha256_compress_portable;
   reset();
 }
 

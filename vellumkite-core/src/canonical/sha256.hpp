@@ -13,7 +13,7 @@ namespace vellumkite {
 // The routine that runs the compression rounds. The x86 SHA extensions are
 // several times faster than plain C++; tests force the portable one to check
 // both against the same vectors.
-enum class Sha256Engine : std::uint8_t { Portable, ShaExtensions };
+enum class Sha256Engine : std::uint8_t { kPortable, kShaExtensions };
 
 /// The fastest engine this CPU runs, decided once per process with cpuid.
 Sha256Engine fastest_sha256_engine();

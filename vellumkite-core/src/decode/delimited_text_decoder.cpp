@@ -60,7 +60,7 @@ Result<Components> decode_data_records(RecordReader& reader, const DelimitedText
 Result<Components> decode_records(ArtifactStream& stream, const DelimitedTextRecipe& recipe,
                                   const DelimitedTextOptions& options,
                                   const InterruptPoll& interrupt_poll) {
-  const bool polls_throughout = options.polling == DelimitedTextOptions::Polling::Throughout;
+  const bool polls_throughout = options.polling == DelimitedTextOptions::Polling::kThroughout;
   if (polls_throughout) VK_TRY(poll(interrupt_poll));
   VK_TRY(check_delimited_recipe(recipe));
   MissingValueSet missing_values(recipe.missing_values);
@@ -114,7 +114,7 @@ Result<Components> decode_delimited_text_v3(ArtifactStream stream,
                                             std::uint32_t skip_lines, bool header,
                                             const InterruptPoll& growth_poll) {
   const DelimitedTextOptions options{skip_lines, header,
-                                     DelimitedTextOptions::Polling::WhileRecordGrows};
+                                     DelimitedTextOptions::Polling::kWhileRecordGrows};
   return decode_delimited_text(std::move(stream), recipe, options, growth_poll);
 }
 

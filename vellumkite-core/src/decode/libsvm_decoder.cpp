@@ -51,7 +51,7 @@ Status check_recipe(const LibsvmRecipe& recipe) {
   const bool rejected =
       recipe.feature_count == 0 || recipe.feature_count > kMaxFeatureCount ||
       recipe.target_name.empty() || recipe.target_name == kFeaturesName ||
-      (recipe.label_type != LogicalType::Float64 && recipe.label_type != LogicalType::Int64);
+      (recipe.label_type != LogicalType::kFloat64 && recipe.label_type != LogicalType::kInt64);
   if (rejected) return Failure::unsupported("invalid LIBSVM recipe");
   return Status();
 }
@@ -107,13 +107,13 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
   }
   if (index <= previous || index > feature_count) return nullptr;
   const char* const value_text = p + 1;
-  const text::Float64Scan scan = text::scan_float64(value_text, end, LeadingPlus::Accepted);
+  const text::Float64Scan scan = text::scan_float64(value_text, end, LeadingPlus::kAccepted);
   // The scan stops at the first byte outside the grammar, so one that
   // stops at a blank or the end has read the whole value text.
   if (!scan.well_formed || (scan.stop != end && !is_blank(*scan.stop))) return nullptr;
   double value;
   if (!text::convert_exactly(scan, value) &&
-      text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+      text::convert_scanned_float64(scan, value) != TokenOutcome::kOk) {
     return nullptr;
   }
   if (value == 0.0) return nullptr;
@@ -131,7 +131,7 @@ Status read_feature(std::string_view token, std::uint64_t previous, std::uint64_
   if (index == 0 || index > feature_count) return index_out_of_range();
   if (index == previous) return Failure::decode("duplicate feature index");
   if (index < previous) return Failure::decode("feature indices must be strictly increasing");
-  Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::Accepted);
+  Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::kAccepted);
   if (!value.ok()) return Failure::decode("invalid feature value: " + value.failure().message);
   if (*value == 0.0) return Failure::decode("stored sparse zero is invalid");
   feature = {index, *value};
@@ -153,7 +153,7 @@ class LibsvmBuilder {
   Components finish() && {
     LogicalComponent features;
     features.name = std::string(kFeaturesName);
-    features.kind = ComponentKind::SparseMatrix;
+    features.kind = ComponentKind::kSparseMatrix;
     features.rows = row_offsets_.size() - 1;
     features.columns = feature_count_;
     features.row_offsets = std::move(row_offsets_);
@@ -240,7 +240,7 @@ Status LibsvmBuilder::add_record(std::string_view text) {
 }
 
 Status LibsvmBuilder::add_label(std::string_view token) {
-  Status appended = append_token(labels_, token, true, LeadingPlus::Accepted);
+  Status appended = append_token(labels_, token, true, LeadingPlus::kAccepted);
   if (appended.ok()) return appended;
   Failure failure = std::move(appended).failure();
   failure.message.insert(0, "invalid LIBSVM label: ");

@@ -95,31 +95,31 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
            missing_values_.contains(std::string_view(p, static_cast<std::size_t>(stop - p)));
   };
   switch (static_cast<LogicalType>(values.index())) {
-    case LogicalType::Int64: {
-      const text::Int64Scan scan = text::scan_int64(p, end, LeadingPlus::Rejected);
+    case LogicalType::kInt64: {
+      const text::Int64Scan scan = text::scan_int64(p, end, LeadingPlus::kRejected);
       if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
       if (is_missing(scan.stop)) return nullptr;
       std::get_if<Int64Values>(&values)->push_back(scan.value());
       return scan.stop;
     }
-    case LogicalType::Float64: {
-      const text::Float64Scan scan = text::scan_float64(p, end, LeadingPlus::Rejected);
+    case LogicalType::kFloat64: {
+      const text::Float64Scan scan = text::scan_float64(p, end, LeadingPlus::kRejected);
       if (!scan.well_formed || !ends_field(scan.stop) || is_missing(scan.stop)) return nullptr;
       double value;
       if (!text::convert_exactly(scan, value) &&
-          text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+          text::convert_scanned_float64(scan, value) != TokenOutcome::kOk) {
         return nullptr;
       }
       std::get_if<Float64Values>(&values)->push_back(value);
       return scan.stop;
     }
-    case LogicalType::String: {
+    case LogicalType::kString: {
       const char* cut = kCutAtDelimiter ? cutter->next(p, end) : end;
       if (is_missing(cut)) return nullptr;
       std::get_if<StringValues>(&values)->push_back(std::string_view(p, cut - p));
       return cut;
     }
-    case LogicalType::Bool: {
+    case LogicalType::kBool: {
       // Both words are tested before either is taken, so that the data's
       // mix of true and false costs no mispredicted branch.
       const std::size_t left = static_cast<std::size_t>(end - p);
@@ -152,7 +152,7 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token) {
   } else if (type_in_place<false, false>(column, token.data(), token.data() + token.size(),
                                          nullptr) == nullptr) {
     // Only now is the message built, by the same grammar that refused it.
-    Failure failure = append_token(component, token, true, LeadingPlus::Rejected).failure();
+    Failure failure = append_token(component, token, true, LeadingPlus::kRejected).failure();
     failure.message +=
         " at row " + std::to_string(row_count_ + 1) + ", column '" + component.name + "'";
     return failure;

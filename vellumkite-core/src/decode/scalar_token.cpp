@@ -26,9 +26,9 @@ struct TokenMessages {
 template <typename T>
 Result<T> outcome_result(TokenOutcome outcome, T value, std::string_view token,
                          TokenMessages messages) {
-  if (outcome == TokenOutcome::Ok) return value;
+  if (outcome == TokenOutcome::kOk) return value;
   return token_failure(
-      outcome == TokenOutcome::OutOfRange ? messages.out_of_range : messages.malformed, token);
+      outcome == TokenOutcome::kOutOfRange ? messages.out_of_range : messages.malformed, token);
 }
 
 }  // namespace
@@ -36,17 +36,17 @@ Result<T> outcome_result(TokenOutcome outcome, T value, std::string_view token,
 TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value) {
   const char* const end = token.data() + token.size();
   const text::Float64Scan scan = text::scan_float64(token.data(), end, leading_plus);
-  if (!scan.well_formed || scan.stop != end) return TokenOutcome::Malformed;
+  if (!scan.well_formed || scan.stop != end) return TokenOutcome::kMalformed;
   return text::convert_scanned_float64(scan, value);
 }
 
 TokenOutcome convert_int64(std::string_view token, LeadingPlus leading_plus, std::int64_t& value) {
   const char* const end = token.data() + token.size();
   const text::Int64Scan scan = text::scan_int64(token.data(), end, leading_plus);
-  if (!scan.well_formed || scan.stop != end) return TokenOutcome::Malformed;
-  if (!scan.in_range) return TokenOutcome::OutOfRange;
+  if (!scan.well_formed || scan.stop != end) return TokenOutcome::kMalformed;
+  if (!scan.in_range) return TokenOutcome::kOutOfRange;
   value = scan.value();
-  return TokenOutcome::Ok;
+  return TokenOutcome::kOk;
 }
 
 Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus) {
@@ -76,22 +76,22 @@ bool try_append_token(LogicalComponent& column, std::string_view token, bool pre
     return true;
   }
   switch (column.values.index()) {
-    case static_cast<std::size_t>(LogicalType::Float64): {
+    case static_cast<std::size_t>(LogicalType::kFloat64): {
       double value;
-      if (convert_float64(token, leading_plus, value) != TokenOutcome::Ok) return false;
+      if (convert_float64(token, leading_plus, value) != TokenOutcome::kOk) return false;
       std::get_if<Float64Values>(&column.values)->push_back(value);
       return true;
     }
-    case static_cast<std::size_t>(LogicalType::Int64): {
+    case static_cast<std::size_t>(LogicalType::kInt64): {
       std::int64_t value;
-      if (convert_int64(token, leading_plus, value) != TokenOutcome::Ok) return false;
+      if (convert_int64(token, leading_plus, value) != TokenOutcome::kOk) return false;
       std::get_if<Int64Values>(&column.values)->push_back(value);
       return true;
     }
-    case static_cast<std::size_t>(LogicalType::String):
+    case static_cast<std::size_t>(LogicalType::kString):
       std::get_if<StringValues>(&column.values)->push_back(token);
       return true;
-    case static_cast<std::size_t>(LogicalType::Bool): {
+    case static_cast<std::size_t>(LogicalType::kBool): {
       const bool is_true = token == "true";
       if (!is_true && token != "false") return false;
       std::get_if<BoolValues>(&column.values)->push_back(is_true);
@@ -105,10 +105,10 @@ Status append_token(LogicalComponent& column, std::string_view token, bool prese
                     LeadingPlus leading_plus) {
   if (try_append_token(column, token, present, leading_plus)) return Status();
   switch (column.logical_type()) {
-    case LogicalType::Float64: return parse_float64(token, leading_plus).failure();
-    case LogicalType::Int64: return parse_int64(token, leading_plus).failure();
-    case LogicalType::Bool: return parse_bool(token).failure();
-    case LogicalType::String: break;
+    case LogicalType::kFloat64: return parse_float64(token, leading_plus).failure();
+    case LogicalType::kInt64: return parse_int64(token, leading_plus).failure();
+    case LogicalType::kBool: return parse_bool(token).failure();
+    case LogicalType::kString: break;
   }
   return Status();
 }

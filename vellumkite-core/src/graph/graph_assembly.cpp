@@ -9,7 +9,7 @@ std::vector<LogicalComponent> assemble_graph_components(bool directed,
   std::vector<LogicalComponent> components;
   components.reserve(total);
 
-  LogicalComponent flag = LogicalComponent::vector("directed", LogicalType::Bool);
+  LogicalComponent flag = LogicalComponent::vector("directed", LogicalType::kBool);
   std::get<BoolValues>(flag.values).push_back(directed ? 1 : 0);
   flag.valid.push_back(1);
   components.push_back(std::move(flag));

@@ -6,10 +6,10 @@ namespace {
 
 const char* type_mismatch_message(LogicalType type) {
   switch (type) {
-    case LogicalType::Float64: return "expected a binary64 JSON number";
-    case LogicalType::Int64: return "expected an int64 JSON value";
-    case LogicalType::String: return "expected a JSON string";
-    case LogicalType::Bool: return "expected a JSON boolean";
+    case LogicalType::kFloat64: return "expected a binary64 JSON number";
+    case LogicalType::kInt64: return "expected an int64 JSON value";
+    case LogicalType::kString: return "expected a JSON string";
+    case LogicalType::kBool: return "expected a JSON boolean";
   }
   return "expected a binary64 JSON number";
 }
@@ -30,7 +30,8 @@ void append_missing_value(LogicalComponent& column) {
 }
 
 void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration) {
-  if (declaration.weight) table.push_back(LogicalComponent::vector("weight", LogicalType::Float64));
+  if (declaration.weight)
+    table.push_back(LogicalComponent::vector("weight", LogicalType::kFloat64));
   for (const ColumnDeclaration& attribute : declaration.attributes) {
     table.push_back(LogicalComponent::vector(attribute.name, attribute.type));
   }
@@ -61,7 +62,7 @@ Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue>
                        HifAttributeNames& names) {
   MemberSlots& slots = names.slots();
   if (attrs) {
-    if (attrs->kind() != JsonKind::Object) return Failure::decode("HIF attrs must be an object");
+    if (attrs->kind() != JsonKind::kObject) return Failure::decode("HIF attrs must be an object");
     slots.match(*attrs);
     if (!slots.all_known()) return Failure::decode("undeclared HIF attribute");
   }

@@ -27,11 +27,11 @@ Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, boo
 inline bool append_if_suited(LogicalComponent& column, JsonValue value) {
   const JsonKind kind = value.kind();
   if (auto* numbers = std::get_if<Float64Values>(&column.values)) {
-    if (kind == JsonKind::Float) {
+    if (kind == JsonKind::kFloat) {
       numbers->push_back(value.float_value());
-    } else if (kind == JsonKind::NonNegativeInteger) {
+    } else if (kind == JsonKind::kNonNegativeInteger) {
       numbers->push_back(static_cast<double>(value.non_negative_integer()));
-    } else if (kind == JsonKind::NegativeInteger) {
+    } else if (kind == JsonKind::kNegativeInteger) {
       numbers->push_back(static_cast<double>(value.negative_integer()));
     } else {
       return false;
@@ -39,18 +39,18 @@ inline bool append_if_suited(LogicalComponent& column, JsonValue value) {
   } else if (auto* integers = std::get_if<Int64Values>(&column.values)) {
     // An integral float (2.0, 1e3) is still a float: it was written as one.
     constexpr std::uint64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-    if (kind == JsonKind::NonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
+    if (kind == JsonKind::kNonNegativeInteger && value.non_negative_integer() <= kInt64Max) {
       integers->push_back(static_cast<std::int64_t>(value.non_negative_integer()));
-    } else if (kind == JsonKind::NegativeInteger) {
+    } else if (kind == JsonKind::kNegativeInteger) {
       integers->push_back(value.negative_integer());
     } else {
       return false;
     }
   } else if (auto* texts = std::get_if<StringValues>(&column.values)) {
-    if (kind != JsonKind::String) return false;
+    if (kind != JsonKind::kString) return false;
     texts->push_back(value.string());
   } else {
-    if (kind != JsonKind::Bool) return false;
+    if (kind != JsonKind::kBool) return false;
     std::get<BoolValues>(column.values).push_back(value.boolean() ? 1 : 0);
   }
   return true;

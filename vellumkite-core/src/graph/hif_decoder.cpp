@@ -58,11 +58,11 @@ Status match_members(JsonValue object, MemberSlots& slots,
 // 1.0 or -0, and neither is an integer past the int64 range.
 std::optional<EntityId> hif_id(JsonValue value) {
   switch (value.kind()) {
-    case JsonKind::String: return EntityId(value.string());
-    case JsonKind::NonNegativeInteger:
+    case JsonKind::kString: return EntityId(value.string());
+    case JsonKind::kNonNegativeInteger:
       if (value.non_negative_integer() > std::numeric_limits<std::int64_t>::max()) break;
       return EntityId(static_cast<std::int64_t>(value.non_negative_integer()));
-    case JsonKind::NegativeInteger: return EntityId(value.negative_integer());
+    case JsonKind::kNegativeInteger: return EntityId(value.negative_integer());
     default: break;
   }
   return std::nullopt;
@@ -73,7 +73,7 @@ Status check_network_type(JsonValue document, bool directed) {
   const std::optional<JsonValue> type = document.member("network-type");
   // An absent network type means undirected.
   const bool matches =
-      type ? type->kind() == JsonKind::String && type->string() == expected : !directed;
+      type ? type->kind() == JsonKind::kString && type->string() == expected : !directed;
   if (!matches) return Failure::decode("HIF network type does not match recipe");
   return Status();
 }
@@ -81,7 +81,7 @@ Status check_network_type(JsonValue document, bool directed) {
 // An absent list reads as null, which has no elements: it counts as empty.
 Result<JsonValue> entity_list(JsonValue document, std::string_view key) {
   const std::optional<JsonValue> list = document.member(key);
-  if (list && list->kind() != JsonKind::Array) return Failure::decode("expected HIF array");
+  if (list && list->kind() != JsonKind::kArray) return Failure::decode("expected HIF array");
   return document.member_or_null(key);
 }
 
@@ -120,7 +120,7 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   std::array<std::optional<JsonValue>, 3> members;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     const JsonValue entity = entities.element(i);
-    if (entity.kind() != JsonKind::Object) return Failure::decode("expected HIF entity object");
+    if (entity.kind() != JsonKind::kObject) return Failure::decode("expected HIF entity object");
     VK_TRY(match_members(entity, member_slots, members));
     const JsonValue id_value = members[0] ? *members[0] : JsonValue::null();
     const std::optional<EntityId> id = hif_id(id_value);
@@ -147,12 +147,12 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   };
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
-    if (incidence.kind() != JsonKind::Object) {
+    if (incidence.kind() != JsonKind::kObject) {
       return Failure::decode("expected HIF incidence object");
     }
     if (i + kAhead < incidences.size()) {
       const JsonValue later = incidences.element(i + kAhead);
-      if (later.kind() == JsonKind::Object) {
+      if (later.kind() == JsonKind::kObject) {
         const std::optional<EntityId> later_id = hif_id(reference_of(later, ahead_slot));
         if (later_id) seen.prefetch(*later_id);
       }
@@ -176,7 +176,7 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
   table.reserve(3 + (recipe.incidences.weight ? 1 : 0) + recipe.incidences.attributes.size());
   table.push_back(LogicalComponent::vector("node", recipe.node_id));
   table.push_back(LogicalComponent::vector("edge", recipe.edge_id));
-  if (recipe.directed) table.push_back(LogicalComponent::vector("direction", LogicalType::String));
+  if (recipe.directed) table.push_back(LogicalComponent::vector("direction", LogicalType::kString));
   const std::size_t fixed_columns = table.size();
   add_attribute_columns(table, recipe.incidences);
   reserve_rows(table, incidences.size());
@@ -187,7 +187,7 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
   std::array<std::optional<JsonValue>, 5> members;
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
-    if (incidence.kind() != JsonKind::Object) {
+    if (incidence.kind() != JsonKind::kObject) {
       return Failure::decode("expected HIF incidence object");
     }
     VK_TRY(match_members(incidence, member_slots, members));
@@ -213,16 +213,16 @@ Result<HifTables> read_hif_document(ArtifactStream stream, const HifRecipe& reci
   VK_ASSIGN_OR_RETURN(const JsonDocument document, read_json_document(std::move(stream)));
   const JsonValue root = document.root();
 
-  if (root.kind() != JsonKind::Object) return Failure::decode("expected HIF object");
+  if (root.kind() != JsonKind::kObject) return Failure::decode("expected HIF object");
   VK_TRY(check_member_keys(root, {"nodes", "edges", "incidences", "network-type", "metadata"}));
   const std::optional<JsonValue> metadata = root.member("metadata");
-  if (metadata && metadata->kind() != JsonKind::Object) {
+  if (metadata && metadata->kind() != JsonKind::kObject) {
     return Failure::decode("expected HIF metadata object");
   }
   VK_TRY(check_network_type(root, recipe.directed));
   const std::optional<JsonValue> incidences = root.member("incidences");
   if (!incidences) return Failure::decode("missing HIF array");
-  if (incidences->kind() != JsonKind::Array) return Failure::decode("expected HIF array");
+  if (incidences->kind() != JsonKind::kArray) return Failure::decode("expected HIF array");
 
   HifTables tables;
   VK_ASSIGN_OR_RETURN(const JsonValue node_list, entity_list(root, "nodes"));

@@ -248,7 +248,7 @@ class JsonReader {
     if (read_short_integer()) return Status();
     const char* const start = reinterpret_cast<const char*>(p_);
     const char* const end = reinterpret_cast<const char*>(end_);
-    const text::Float64Scan scan = text::scan_float64(start, end, LeadingPlus::Rejected);
+    const text::Float64Scan scan = text::scan_float64(start, end, LeadingPlus::kRejected);
     if (!scan.well_formed || scan.stop == end) return read_number_bytewise();
     p_ = reinterpret_cast<const unsigned char*>(scan.stop);
     const char* integer_end = scan.digits;
@@ -267,7 +267,7 @@ class JsonReader {
       if (fits && add_integer(scan.negative, magnitude)) return Status();
     }
     double value = 0.0;
-    if (text::convert_scanned_float64(scan, value) != TokenOutcome::Ok) {
+    if (text::convert_scanned_float64(scan, value) != TokenOutcome::kOk) {
       return fault_after_byte(kNumberOutOfRange);
     }
     builder_.add_float(value);
@@ -342,7 +342,7 @@ class JsonReader {
     }
     if (integer && integer_fits && add_integer(negative, magnitude)) return Status();
     double value = 0.0;
-    if (convert_float64(number_, LeadingPlus::Rejected, value) != TokenOutcome::Ok) {
+    if (convert_float64(number_, LeadingPlus::kRejected, value) != TokenOutcome::kOk) {
       // The grammar was checked above, so only overflow is left.
       return fault_after_byte(kNumberOutOfRange);
     }

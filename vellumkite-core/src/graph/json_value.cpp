@@ -64,7 +64,7 @@ unsigned char* place_in_blocks(std::vector<JsonArenaBlock>& blocks, std::size_t 
 }  // namespace
 
 std::optional<JsonValue> JsonValue::member(std::string_view key) const {
-  if (kind() != JsonKind::Object) return std::nullopt;
+  if (kind() != JsonKind::kObject) return std::nullopt;
   const std::size_t count = node_->size();
   if (count == 0) return std::nullopt;
   const JsonKey* const keys = node_->children[0].keys;
@@ -115,7 +115,7 @@ const char* JsonTreeBuilder::store_bytes(std::string_view bytes) {
 }
 
 void JsonTreeBuilder::add_string(std::string_view text) {
-  JsonNode& node = add_node(JsonKind::String, 0, text.size());
+  JsonNode& node = add_node(JsonKind::kString, 0, text.size());
   node.text = store_bytes(text);
 }
 
@@ -134,7 +134,7 @@ void JsonTreeBuilder::close_array(Mark mark) {
   const std::size_t count = pending_.size() - mark.values;
   const JsonNode* const children = store_nodes(pending_.data() + mark.values, count);
   pending_.resize(mark.values);
-  add_node(JsonKind::Array, 0, count).children = children;
+  add_node(JsonKind::kArray, 0, count).children = children;
 }
 
 std::size_t JsonTreeBuilder::sort_members(Mark mark) {
@@ -212,7 +212,7 @@ void JsonTreeBuilder::close_object(Mark mark) {
     const JsonKey* const keys = stored_key_list(pending_keys_.data() + mark.keys, kept);
     JsonNode* const nodes = place_nodes(kept + 1);
     nodes[0].keys = keys;
-    nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::Null);
+    nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::kNull);
     // Objects are small: a loop beats a call of memcpy.
     const JsonNode* const values = pending_.data() + mark.values;
     for (std::size_t i = 0; i < kept; ++i) nodes[1 + i] = values[i];
@@ -220,7 +220,7 @@ void JsonTreeBuilder::close_object(Mark mark) {
   }
   pending_.resize(mark.values);
   pending_keys_.resize(mark.keys);
-  add_node(JsonKind::Object, 0, kept).children = children;
+  add_node(JsonKind::kObject, 0, kept).children = children;
 }
 
 JsonDocument JsonTreeBuilder::finish() {

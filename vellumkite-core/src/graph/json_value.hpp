@@ -20,14 +20,14 @@ namespace vellumkite {
 // no sign, fraction or exponent that fits 64 bits unsigned; a negative integer
 // that fits 64 bits signed; and every other number, -0 included, as a binary64.
 enum class JsonKind : std::uint8_t {
-  Null,
-  Bool,
-  NonNegativeInteger,
-  NegativeInteger,
-  Float,
-  String,
-  Array,
-  Object,
+  kNull,
+  kBool,
+  kNonNegativeInteger,
+  kNegativeInteger,
+  kFloat,
+  kString,
+  kArray,
+  kObject,
 };
 
 // A member's key: its bytes, shared by every object that has it.
@@ -84,59 +84,59 @@ struct JsonTree {
 };
 
 // What a lenient lookup of a missing member yields.
-inline constexpr JsonNode kJsonNullNode{{0}, static_cast<std::uint64_t>(JsonKind::Null)};
+inline constexpr JsonNode kJsonNullNode{{0}, static_cast<std::uint64_t>(JsonKind::kNull)};
 
 /// A read-only handle to one value of a document; valid while the document
 /// lives. The typed accessors require the matching kind.
 class JsonValue {
  public:
   JsonKind kind() const { return node_->kind(); }
-  bool is_null() const { return kind() == JsonKind::Null; }
+  bool is_null() const { return kind() == JsonKind::kNull; }
 
   bool boolean() const {
-    assert(kind() == JsonKind::Bool);
+    assert(kind() == JsonKind::kBool);
     return node_->bits != 0;
   }
   std::uint64_t non_negative_integer() const {
-    assert(kind() == JsonKind::NonNegativeInteger);
+    assert(kind() == JsonKind::kNonNegativeInteger);
     return node_->bits;
   }
   std::int64_t negative_integer() const {
-    assert(kind() == JsonKind::NegativeInteger);
+    assert(kind() == JsonKind::kNegativeInteger);
     return static_cast<std::int64_t>(node_->bits);
   }
   double float_value() const {
-    assert(kind() == JsonKind::Float);
+    assert(kind() == JsonKind::kFloat);
     double value;
     std::memcpy(&value, &node_->bits, sizeof value);
     return value;
   }
   /// The decoded UTF-8 text of a string (it may hold NUL bytes).
   std::string_view string() const {
-    assert(kind() == JsonKind::String);
+    assert(kind() == JsonKind::kString);
     return text_of(*node_);
   }
 
   /// Elements of an array or members of an object; 0 for any other value.
   std::size_t size() const {
     const JsonKind k = kind();
-    return k == JsonKind::Array || k == JsonKind::Object ? node_->size() : 0;
+    return k == JsonKind::kArray || k == JsonKind::kObject ? node_->size() : 0;
   }
   /// Element i of an array, i < size().
   JsonValue element(std::size_t i) const {
-    assert(kind() == JsonKind::Array && i < size());
+    assert(kind() == JsonKind::kArray && i < size());
     return JsonValue(&node_->children[i]);
   }
   /// Key of member i of an object, i < size(); members are in key order,
   /// byte by byte, each key once.
   std::string_view member_key(std::size_t i) const {
-    assert(kind() == JsonKind::Object && i < size());
+    assert(kind() == JsonKind::kObject && i < size());
     const JsonKey& key = node_->children[0].keys[i];
     return std::string_view(key.text, key.size);
   }
   /// Value of member i of an object, i < size().
   JsonValue member_value(std::size_t i) const {
-    assert(kind() == JsonKind::Object && i < size());
+    assert(kind() == JsonKind::kObject && i < size());
     return JsonValue(&node_->children[1 + i]);
   }
   /// Of a nonempty object, a token of its list of keys: objects with the
@@ -144,7 +144,7 @@ class JsonValue {
   /// keys holds for the other's. Objects of the same keys may still have
   /// different tokens. Null for any other value.
   const void* key_list() const {
-    return kind() == JsonKind::Object && node_->size() != 0 ? node_->children[0].keys : nullptr;
+    return kind() == JsonKind::kObject && node_->size() != 0 ? node_->children[0].keys : nullptr;
   }
 
   /// Strict lookup: the member named `key`, or nothing when this value is not
@@ -187,18 +187,18 @@ class JsonDocument {
 /// closed once its last child has been added. Syntax is the caller's job.
 class JsonTreeBuilder {
  public:
-  void add_null() { add_node(JsonKind::Null, 0, 0); }
-  void add_bool(bool value) { add_node(JsonKind::Bool, value, 0); }
+  void add_null() { add_node(JsonKind::kNull, 0, 0); }
+  void add_bool(bool value) { add_node(JsonKind::kBool, value, 0); }
   void add_non_negative_integer(std::uint64_t value) {
-    add_node(JsonKind::NonNegativeInteger, value, 0);
+    add_node(JsonKind::kNonNegativeInteger, value, 0);
   }
   void add_negative_integer(std::int64_t value) {
-    add_node(JsonKind::NegativeInteger, static_cast<std::uint64_t>(value), 0);
+    add_node(JsonKind::kNegativeInteger, static_cast<std::uint64_t>(value), 0);
   }
   void add_float(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    add_node(JsonKind::Float, bits, 0);
+    add_node(JsonKind::kFloat, bits, 0);
   }
   /// A string value; the bytes are copied into the tree.
   void add_string(std::string_view text);

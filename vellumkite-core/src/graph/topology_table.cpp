@@ -12,7 +12,7 @@ Status check_entity_id_column(const LogicalComponent& column) {
     if (flag == 0) return Failure::decode("topology IDs cannot be null");
   }
   const LogicalType type = column.logical_type();
-  if (type != LogicalType::Int64 && type != LogicalType::String) {
+  if (type != LogicalType::kInt64 && type != LogicalType::kString) {
     return Failure::decode("topology IDs must be int64 or string");
   }
   return Status();
@@ -47,7 +47,7 @@ Status check_topology_table(const TopologyTable& table) {
   std::unordered_set<std::string_view> names;
   names.reserve(table.size());
   for (const LogicalComponent& column : table) {
-    const bool well_formed = column.kind == ComponentKind::Vector &&
+    const bool well_formed = column.kind == ComponentKind::kVector &&
                              value_count(column.values) == rows && column.valid.size() == rows &&
                              !column.name.empty() && names.insert(column.name).second;
     if (!well_formed) return Failure::decode("invalid topology table columns");

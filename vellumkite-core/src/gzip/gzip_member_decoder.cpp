@@ -57,23 +57,23 @@ GzipMemberDecoder::GzipMemberDecoder(GzipMemberDecoder&&) noexcept = default;
 GzipMemberDecoder& GzipMemberDecoder::operator=(GzipMemberDecoder&&) noexcept = default;
 GzipMemberDecoder::~GzipMemberDecoder() = default;
 
-bool GzipMemberDecoder::header_parsed() const { return stage_ >= Stage::Body; }
+bool GzipMemberDecoder::header_parsed() const { return stage_ >= Stage::kBody; }
 
-bool GzipMemberDecoder::finished() const { return stage_ == Stage::Finished; }
+bool GzipMemberDecoder::finished() const { return stage_ == Stage::kFinished; }
 
 Failure GzipMemberDecoder::failure() const { return Failure::decode(fault_); }
 
 Status GzipMemberDecoder::end_of_input() const {
   if (fault_) return failure();
   switch (stage_) {
-    case Stage::Finished: return Status();
-    case Stage::Body: return Failure::decode(kIncompleteDeflate);
+    case Stage::kFinished: return Status();
+    case Stage::kBody: return Failure::decode(kIncompleteDeflate);
     default: return Failure::decode(kUnexpectedEnd);
   }
 }
 
 void GzipMemberDecoder::reset() {
-  stage_ = Stage::FixedHeader;
+  stage_ = Stage::kFixedHeader;
   fault_ = nullptr;
   flags_ = 0;
   gathered_size_ = 0;
@@ -101,34 +101,34 @@ Result<GzipProgress> GzipMemberDecoder::decode(const std::uint8_t* input, std::s
 // or output room, or when the member has ended or failed.
 bool GzipMemberDecoder::step(Input& in, Output& out) {
   switch (stage_) {
-    case Stage::FixedHeader:
+    case Stage::kFixedHeader:
       // All ten bytes are judged together, so a short tail after a member
       // reads as a truncation rather than as a bad header.
       if (!gather(in, kGzipFixedHeaderSize, true)) return false;
       check_fixed_header();
       return true;
-    case Stage::ExtraLength:
+    case Stage::kExtraLength:
       if (!gather(in, 2, true)) return false;
       field_left_ = load_le16(gathered_);
-      stage_ = Stage::Extra;
+      stage_ = Stage::kExtra;
       return true;
-    case Stage::Extra: return skip_extra(in);
-    case Stage::Name:
-    case Stage::Comment: return skip_terminated_field(in);
-    case Stage::HeaderCheck:
+    case Stage::kExtra: return skip_extra(in);
+    case Stage::kName:
+    case Stage::kComment: return skip_terminated_field(in);
+    case Stage::kHeaderCheck:
       if (!gather(in, 2, false)) return false;
       if (load_le16(gathered_) != (header_crc_ & 0xFFFFu)) {
         fault_ = kChecksumMismatch;
         return false;
       }
-      stage_ = Stage::Body;
+      stage_ = Stage::kBody;
       return true;
-    case Stage::Body: return inflate_body(in, out);
-    case Stage::Trailer:
+    case Stage::kBody: return inflate_body(in, out);
+    case Stage::kTrailer:
       if (!gather(in, kGzipTrailerSize, false)) return false;
       check_trailer();
       return false;
-    case Stage::Finished: return false;
+    case Stage::kFinished: return false;
   }
   return false;
 }
@@ -152,7 +152,7 @@ void GzipMemberDecoder::check_fixed_header() {
     fault_ = kInvalidHeader;
     return;
   }
-  enter_header_field_after(Stage::FixedHeader);
+  enter_header_field_after(Stage::kFixedHeader);
 }
 
 // The optional fields follow in a fixed order, each present by its flag.
@@ -162,10 +162,10 @@ void GzipMemberDecoder::enter_header_field_after(Stage done) {
     std::uint8_t flag;
   };
   static constexpr OptionalField kFields[] = {
-      {Stage::ExtraLength, kFlagExtra},
-      {Stage::Name, kFlagName},
-      {Stage::Comment, kFlagComment},
-      {Stage::HeaderCheck, kFlagHeaderCheck},
+      {Stage::kExtraLength, kFlagExtra},
+      {Stage::kName, kFlagName},
+      {Stage::kComment, kFlagComment},
+      {Stage::kHeaderCheck, kFlagHeaderCheck},
   };
   for (const OptionalField& field : kFields) {
     if (field.stage > done && (flags_ & field.flag)) {
@@ -174,7 +174,7 @@ void GzipMemberDecoder::enter_header_field_after(Stage done) {
       return;
     }
   }
-  stage_ = Stage::Body;
+  stage_ = Stage::kBody;
 }
 
 bool GzipMemberDecoder::skip_extra(Input& in) {
@@ -183,7 +183,7 @@ bool GzipMemberDecoder::skip_extra(Input& in) {
   in.next += taken;
   field_left_ -= taken;
   if (field_left_ > 0) return false;
-  enter_header_field_after(Stage::Extra);
+  enter_header_field_after(Stage::kExtra);
   return true;
 }
 
@@ -226,15 +226,15 @@ bool GzipMemberDecoder::inflate_body(Input& in, Output& out) {
   in.next += step.consumed;
   out.used += step.produced;
   switch (step.result) {
-    case InflateResult::NeedsMore: return in.left() > 0 && out.room() > 0;
-    case InflateResult::End:
+    case InflateResult::kNeedsMore: return in.left() > 0 && out.room() > 0;
+    case InflateResult::kEnd:
       // Bytes the inflater read past the data are the start of the trailer.
       std::memcpy(gathered_, step.past_end, step.past_end_size);
       gathered_size_ = step.past_end_size;
-      stage_ = Stage::Trailer;
+      stage_ = Stage::kTrailer;
       return true;
-    case InflateResult::OutOfMemory: fault_ = kOutOfMemory; return false;
-    case InflateResult::Corrupt: fault_ = kCorruptDeflate; return false;
+    case InflateResult::kOutOfMemory: fault_ = kOutOfMemory; return false;
+    case InflateResult::kCorrupt: fault_ = kCorruptDeflate; return false;
   }
   return false;
 }
@@ -244,7 +244,7 @@ void GzipMemberDecoder::check_trailer() {
     fault_ = kChecksumMismatch;
     return;
   }
-  stage_ = Stage::Finished;
+  stage_ = Stage::kFinished;
 }
 
 }  // namespace vellumkite

@@ -52,15 +52,15 @@ class GzipMemberDecoder {
 
  private:
   enum class Stage : std::uint8_t {
-    FixedHeader,
-    ExtraLength,
-    Extra,
-    Name,
-    Comment,
-    HeaderCheck,
-    Body,
-    Trailer,
-    Finished,
+    kFixedHeader,
+    kExtraLength,
+    kExtra,
+    kName,
+    kComment,
+    kHeaderCheck,
+    kBody,
+    kTrailer,
+    kFinished,
   };
   struct Input;
   struct Output;
@@ -75,7 +75,7 @@ class GzipMemberDecoder {
   void enter_header_field_after(Stage done);
   Failure failure() const;
 
-  Stage stage_ = Stage::FixedHeader;
+  Stage stage_ = Stage::kFixedHeader;
   // Set once the member is known to be bad; the decoder then stays failed.
   const char* fault_ = nullptr;
   std::uint8_t flags_ = 0;

@@ -10,17 +10,17 @@
 namespace vellumkite {
 
 enum class InflateResult : std::uint8_t {
-  NeedsMore,  // all input taken or the output full; call again with more
-  End,        // the last block has ended
-  Corrupt,    // the input is not valid DEFLATE data
-  OutOfMemory,
+  kNeedsMore,  // all input taken or the output full; call again with more
+  kEnd,        // the last block has ended
+  kCorrupt,    // the input is not valid DEFLATE data
+  kOutOfMemory,
 };
 
 /// What one inflate call took, wrote and found.
 struct InflateStep {
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  InflateResult result = InflateResult::NeedsMore;
+  InflateResult result = InflateResult::kNeedsMore;
   // On End: bytes after the end of the data that this or an earlier call
   // had already taken, in order. They count as consumed; the caller reads
   // them before its next input byte.

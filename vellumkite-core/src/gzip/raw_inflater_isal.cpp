@@ -39,12 +39,12 @@ class IsalInflater final : public RawInflater {
     // the wrapper and dictionary codes cannot arise without a wrapper, and
     // would mean the data is not what we take it for all the same.
     if (status < 0 || status == ISAL_NEED_DICT) {
-      step.result = InflateResult::Corrupt;
+      step.result = InflateResult::kCorrupt;
     } else if (state_.block_state == ISAL_BLOCK_FINISH) {
-      step.result = InflateResult::End;
+      step.result = InflateResult::kEnd;
       hand_back_read_ahead(step);
     } else {
-      step.result = InflateResult::NeedsMore;
+      step.result = InflateResult::kNeedsMore;
     }
     return step;
   }

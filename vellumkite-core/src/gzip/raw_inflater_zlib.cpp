@@ -43,11 +43,11 @@ class ZlibInflater final : public RawInflater {
     step.produced = static_cast<std::size_t>(stream_.next_out - out);
     switch (status) {
       // zlib never reads past the byte that holds the last bit.
-      case Z_STREAM_END: step.result = InflateResult::End; break;
+      case Z_STREAM_END: step.result = InflateResult::kEnd; break;
       case Z_OK:
-      case Z_BUF_ERROR: step.result = InflateResult::NeedsMore; break;
-      case Z_MEM_ERROR: step.result = InflateResult::OutOfMemory; break;
-      default: step.result = InflateResult::Corrupt; break;
+      case Z_BUF_ERROR: step.result = InflateResult::kNeedsMore; break;
+      case Z_MEM_ERROR: step.result = InflateResult::kOutOfMemory; break;
+      default: step.result = InflateResult::kCorrupt; break;
     }
     return step;
   }

@@ -12,14 +12,14 @@ std::size_t leading_zero_count(const char* fraction, std::size_t count) {
 }
 
 TokenOutcome convert_scanned_float64(const Float64Scan& scan, double& value) {
-  if (convert_exactly(scan, value)) return TokenOutcome::Ok;
+  if (convert_exactly(scan, value)) return TokenOutcome::kOk;
   if (scan.mantissa_exact &&
       decimal_to_binary64(scan.mantissa, scan.decimal_exponent, scan.negative, value)) {
-    return TokenOutcome::Ok;
+    return TokenOutcome::kOk;
   }
   return decimal_to_binary64_exact(scan.digits, scan.stop, scan.negative, value)
-             ? TokenOutcome::Ok
-             : TokenOutcome::OutOfRange;
+             ? TokenOutcome::kOk
+             : TokenOutcome::kOutOfRange;
 }
 
 }  // namespace vellumkite::text

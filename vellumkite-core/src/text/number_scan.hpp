@@ -15,7 +15,7 @@
 namespace vellumkite::text {
 
 inline bool takes_sign(char c, LeadingPlus leading_plus) {
-  return c == '-' || (c == '+' && leading_plus == LeadingPlus::Accepted);
+  return c == '-' || (c == '+' && leading_plus == LeadingPlus::kAccepted);
 }
 
 // Steps over a leading sign and says whether it was '-'. Branch-free: signs

@@ -46,7 +46,7 @@ StringValues strings(std::initializer_list<std::string_view> texts) {
 LogicalComponent vector_of(std::string name, ComponentValues values, Flags valid) {
   LogicalComponent component;
   component.name = std::move(name);
-  component.kind = ComponentKind::Vector;
+  component.kind = ComponentKind::kVector;
   component.values = std::move(values);
   component.valid = std::move(valid);
   return component;
@@ -55,7 +55,7 @@ LogicalComponent vector_of(std::string name, ComponentValues values, Flags valid
 LogicalComponent dense_of(std::string name, std::uint64_t rows, std::uint64_t columns,
                           ComponentValues values, Flags valid) {
   LogicalComponent component = vector_of(std::move(name), std::move(values), std::move(valid));
-  component.kind = ComponentKind::DenseMatrix;
+  component.kind = ComponentKind::kDenseMatrix;
   component.rows = rows;
   component.columns = columns;
   return component;
@@ -65,7 +65,7 @@ LogicalComponent sparse_of(std::string name, std::uint64_t rows, std::uint64_t c
                            IndexValues row_offsets, IndexValues column_indices,
                            ComponentValues values) {
   LogicalComponent component = vector_of(std::move(name), std::move(values), {});
-  component.kind = ComponentKind::SparseMatrix;
+  component.kind = ComponentKind::kSparseMatrix;
   component.rows = rows;
   component.columns = columns;
   component.row_offsets = std::move(row_offsets);
@@ -83,7 +83,7 @@ Bytes encode_ok(const Components& components) {
   EXPECT_TRUE(digest.ok());
   if (digest.ok()) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    EXPECT_EQ(*digest, sha256_hex(raw, Sha256Engine::Portable));
+    EXPECT_EQ(*digest, sha256_hex(raw, Sha256Engine::kPortable));
   }
   return *bytes;
 }
@@ -119,7 +119,7 @@ void expect_failure(const Components& components, int fail_at, FailureCategory c
 }
 
 void expect_integrity_failure(const Components& components, const std::string& message) {
-  expect_failure(components, 0, FailureCategory::DecodedIntegrity, message);
+  expect_failure(components, 0, FailureCategory::kDecodedIntegrity, message);
 }
 
 TEST(CanonicalLayout, Int64VectorWithMissingEntry) {
@@ -417,7 +417,7 @@ TEST(CanonicalPolls, AtStartAtEachFullBufferAtEndAndEvery1024SparseRows) {
     // Whichever poll reports the interrupt, the encoding stops with it.
     for (int fail_at = 1; fail_at <= c.polls; ++fail_at) {
       SCOPED_TRACE(fail_at);
-      expect_failure(c.components, fail_at, FailureCategory::Interrupted, "interrupted");
+      expect_failure(c.components, fail_at, FailureCategory::kInterrupted, "interrupted");
     }
   }
 }
@@ -425,13 +425,13 @@ TEST(CanonicalPolls, AtStartAtEachFullBufferAtEndAndEvery1024SparseRows) {
 TEST(CanonicalPolls, OrderAgainstTheChecks) {
   const Components duplicate = {vector_of("a", Float64Values{}, {}),
                                 vector_of("a", Float64Values{}, {})};
-  expect_failure(duplicate, 1, FailureCategory::Interrupted, "interrupted");
+  expect_failure(duplicate, 1, FailureCategory::kInterrupted, "interrupted");
   // The name pass runs after the first poll and before any other.
-  expect_failure(duplicate, 2, FailureCategory::DecodedIntegrity,
+  expect_failure(duplicate, 2, FailureCategory::kDecodedIntegrity,
                  "component names must be nonempty and unique");
   // A bad row 0 is reported before the poll that follows its check.
   const Components bad_row = {sparse_of("m", 1, 5, {0, 2}, {3, 1}, Float64Values{1.0, 2.0})};
-  expect_failure(bad_row, 2, FailureCategory::DecodedIntegrity,
+  expect_failure(bad_row, 2, FailureCategory::kDecodedIntegrity,
                  "sparse indices must increase within rows");
 }
 

@@ -22,7 +22,7 @@ std::string pseudo_random_bytes(std::size_t size, unsigned seed) {
 }
 
 const char* engine_name(Sha256Engine engine) {
-  return engine == Sha256Engine::Portable ? "Portable" : "ShaExtensions";
+  return engine == Sha256Engine::kPortable ? "Portable" : "ShaExtensions";
 }
 
 // Every test runs on both engines; the extension path is skipped, not
@@ -30,8 +30,8 @@ const char* engine_name(Sha256Engine engine) {
 class Sha256Engines : public ::testing::TestWithParam<Sha256Engine> {
  protected:
   void SetUp() override {
-    if (GetParam() == Sha256Engine::ShaExtensions &&
-        fastest_sha256_engine() != Sha256Engine::ShaExtensions) {
+    if (GetParam() == Sha256Engine::kShaExtensions &&
+        fastest_sha256_engine() != Sha256Engine::kShaExtensions) {
       GTEST_SKIP() << "this CPU has no SHA extensions";
     }
   }
@@ -79,11 +79,11 @@ TEST_P(Sha256Engines, OddChunksGiveTheOneShotDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Sha256Engines,
-                         ::testing::Values(Sha256Engine::Portable, Sha256Engine::ShaExtensions),
+                         ::testing::Values(Sha256Engine::kPortable, Sha256Engine::kShaExtensions),
                          [](const auto& info) { return engine_name(info.param); });
 
 TEST(Sha256, EnginesAgreeOnEveryLengthAroundTheBlockSize) {
-  if (fastest_sha256_engine() != Sha256Engine::ShaExtensions) {
+  if (fastest_sha256_engine() != Sha256Engine::kShaExtensions) {
     GTEST_SKIP() << "this CPU has no SHA extensions";
   }
   const std::string bytes = pseudo_random_bytes(70000, 11);
@@ -93,8 +93,8 @@ TEST(Sha256, EnginesAgreeOnEveryLengthAroundTheBlockSize) {
   for (std::size_t length : lengths) {
     SCOPED_TRACE(length);
     const std::string_view message = std::string_view(bytes).substr(0, length);
-    EXPECT_EQ(sha256_hex(message, Sha256Engine::Portable),
-              sha256_hex(message, Sha256Engine::ShaExtensions));
+    EXPECT_EQ(sha256_hex(message, Sha256Engine::kPortable),
+              sha256_hex(message, Sha256Engine::kShaExtensions));
   }
 }
 

@@ -21,7 +21,8 @@ DelimitedTextRecipe recipe_of(std::vector<ColumnDeclaration> columns, char delim
   return DelimitedTextRecipe{std::move(columns), delimiter, std::move(missing_values)};
 }
 
-const DelimitedTextRecipe kXY = recipe_of({{"x", LogicalType::Int64}, {"y", LogicalType::String}});
+const DelimitedTextRecipe kXY =
+    recipe_of({{"x", LogicalType::kInt64}, {"y", LogicalType::kString}});
 
 // The message of the decode's failure, or "" on success.
 std::string failure_of(const Result<Components>& decoded) {
@@ -34,10 +35,10 @@ Result<Components> decode_v1(std::string bytes, const DelimitedTextRecipe& recip
 }
 
 TEST(DecodeDelimitedText, TypesEveryColumnWithQuotingAndLineEnds) {
-  const DelimitedTextRecipe recipe = recipe_of({{"id", LogicalType::Int64},
-                                                {"score", LogicalType::Float64},
-                                                {"label", LogicalType::String},
-                                                {"ok", LogicalType::Bool}});
+  const DelimitedTextRecipe recipe = recipe_of({{"id", LogicalType::kInt64},
+                                                {"score", LogicalType::kFloat64},
+                                                {"label", LogicalType::kString},
+                                                {"ok", LogicalType::kBool}});
   Result<Components> decoded = decode_v1(
       "id,score,\"label\",ok\r\n"
       "9223372036854775807,-0,\"a,b\",true\n"
@@ -49,7 +50,7 @@ TEST(DecodeDelimitedText, TypesEveryColumnWithQuotingAndLineEnds) {
   const Components& columns = *decoded;
   ASSERT_EQ(columns.size(), 4u);
   EXPECT_EQ(columns[0].name, "id");
-  EXPECT_EQ(columns[3].logical_type(), LogicalType::Bool);
+  EXPECT_EQ(columns[3].logical_type(), LogicalType::kBool);
   EXPECT_EQ(values_of<Int64Values>(columns[0]),
             (Int64Values{9223372036854775807LL, -3, 4294967296LL, 0}));
   const auto& scores = values_of<Float64Values>(columns[1]);
@@ -62,7 +63,7 @@ TEST(DecodeDelimitedText, TypesEveryColumnWithQuotingAndLineEnds) {
             (std::vector<std::string>{"a,b", "say \"hi\"", "caf\xC3\xA9", ""}));
   EXPECT_EQ(values_of<BoolValues>(columns[3]), (BoolValues{1, 0, 1, 0}));
   for (const LogicalComponent& column : columns) {
-    EXPECT_EQ(column.kind, ComponentKind::Vector);
+    EXPECT_EQ(column.kind, ComponentKind::kVector);
     EXPECT_EQ(column.valid, ValidityFlags(4, 1));
   }
 }
@@ -133,7 +134,7 @@ TEST(DecodeDelimitedText, ReportsRecordQuotingCountAndCellFailures) {
     Result<Components> decoded = decode_v1(bytes);
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, message);
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kDecode);
   }
 }
 
@@ -141,13 +142,13 @@ TEST(DecodeDelimitedText, EmptyRecordIsOneEmptyField) {
   const std::vector<std::tuple<std::vector<ColumnDeclaration>, std::vector<std::string>,
                                std::string, std::string>>
       cases = {
-          {{{"c", LogicalType::String}}, {}, "c\nv\n\n", ""},
-          {{{"c", LogicalType::Float64}},
+          {{{"c", LogicalType::kString}}, {}, "c\nv\n\n", ""},
+          {{{"c", LogicalType::kFloat64}},
            {},
            "c\n1\n\n",
            "invalid float64 value '' at row 2, column 'c'"},
-          {{{"c", LogicalType::Float64}}, {""}, "c\n1\n\n", ""},
-          {{{"c", LogicalType::Bool}, {"d", LogicalType::Bool}},
+          {{{"c", LogicalType::kFloat64}}, {""}, "c\n1\n\n", ""},
+          {{{"c", LogicalType::kBool}, {"d", LogicalType::kBool}},
            {},
            "c,d\ntrue,false\n\n",
            "data record has the wrong number of fields"},
@@ -165,7 +166,7 @@ TEST(DecodeDelimitedText, EmptyRecordIsOneEmptyField) {
 
 TEST(DecodeDelimitedText, MissingValuesGivePlaceholdersAndFalseFlags) {
   const DelimitedTextRecipe recipe =
-      recipe_of({{"n", LogicalType::Int64}, {"s", LogicalType::String}}, ';', {"NA", ""});
+      recipe_of({{"n", LogicalType::kInt64}, {"s", LogicalType::kString}}, ';', {"NA", ""});
   Result<Components> decoded =
       decode_v1("n;s\n1;NA\nNA;\"NA\"\n3;\n;\"\"\n5;na\n6; NA\n7;N/A\n", recipe);
   ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
@@ -205,7 +206,7 @@ TEST(DecodeDelimitedText, ChecksTheHeaderAfterItsRecordAndQuotingChecks) {
   }
   // Names may hold the delimiter and quotes when the header quotes them.
   const DelimitedTextRecipe odd =
-      recipe_of({{"a,b", LogicalType::String}, {"say \"x\"", LogicalType::String}});
+      recipe_of({{"a,b", LogicalType::kString}, {"say \"x\"", LogicalType::kString}});
   EXPECT_EQ(failure_of(decode_v1("\"a,b\",\"say \"\"x\"\"\"\nu,v\n", odd)), "");
 }
 
@@ -214,8 +215,8 @@ TEST(DecodeDelimitedText, RejectsBadRecipesBeforeReading) {
       recipe_of(kXY.columns, '|'),
       recipe_of(kXY.columns, '\0'),
       recipe_of({}),
-      recipe_of({{"", LogicalType::Int64}}),
-      recipe_of({{"a", LogicalType::Int64}, {"a", LogicalType::String}}),
+      recipe_of({{"", LogicalType::kInt64}}),
+      recipe_of({{"a", LogicalType::kInt64}, {"a", LogicalType::kString}}),
       recipe_of(kXY.columns, ',', {"NA", "NA"}),
   };
   for (const DelimitedTextRecipe& recipe : recipes) {
@@ -226,7 +227,7 @@ TEST(DecodeDelimitedText, RejectsBadRecipesBeforeReading) {
                     : decode_delimited_text(testing::failing_stream(""), recipe, {});
       ASSERT_FALSE(decoded.ok());
       EXPECT_EQ(decoded.failure().message, "invalid delimited-text recipe");
-      EXPECT_EQ(decoded.failure().category, FailureCategory::UnsupportedDecoder);
+      EXPECT_EQ(decoded.failure().category, FailureCategory::kUnsupportedDecoder);
     }
   }
   for (char delimiter : {'\t', ',', ';'}) {
@@ -239,7 +240,7 @@ TEST(DecodeDelimitedText, PassesStreamFailuresThroughUnchanged) {
     Result<Components> decoded = decode_delimited_text(testing::failing_stream(bytes), kXY, {});
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, "truncated input");
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Io);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kIo);
   }
 }
 

@@ -42,7 +42,7 @@ void expect_agrees_with_rules(const std::string& token, const PlainFeature& feat
   Result<std::uint64_t> index = parse_feature_index(token.substr(0, colon));
   ASSERT_TRUE(index.ok()) << token;
   EXPECT_EQ(*index, feature.index) << token;
-  Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::Accepted);
+  Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::kAccepted);
   ASSERT_TRUE(value.ok()) << token;
   EXPECT_EQ(bits_of(*value), bits_of(value_of(feature))) << token;
 }

@@ -27,7 +27,7 @@ using Components = std::vector<LogicalComponent>;
 constexpr std::uint64_t kWidest = (std::uint64_t{1} << 53) - 1;
 
 LibsvmRecipe recipe_of(std::uint64_t feature_count = 10,
-                       LogicalType label_type = LogicalType::Float64,
+                       LogicalType label_type = LogicalType::kFloat64,
                        std::string target_name = "y") {
   return LibsvmRecipe{std::move(target_name), feature_count, label_type};
 }
@@ -55,8 +55,8 @@ void expect_decoded(const Components& components, const LibsvmRecipe& recipe,
   ASSERT_EQ(components.size(), 2u);
   const LogicalComponent& features = components[0];
   EXPECT_EQ(features.name, std::string(prefix) + "features");
-  EXPECT_EQ(features.kind, ComponentKind::SparseMatrix);
-  EXPECT_EQ(features.logical_type(), LogicalType::Float64);
+  EXPECT_EQ(features.kind, ComponentKind::kSparseMatrix);
+  EXPECT_EQ(features.logical_type(), LogicalType::kFloat64);
   EXPECT_EQ(features.rows, rows.row_offsets.size() - 1);
   EXPECT_EQ(features.columns, recipe.feature_count);
   EXPECT_EQ(features.row_offsets, rows.row_offsets);
@@ -65,7 +65,7 @@ void expect_decoded(const Components& components, const LibsvmRecipe& recipe,
   EXPECT_TRUE(features.valid.empty());
   const LogicalComponent& target = components[1];
   EXPECT_EQ(target.name, std::string(prefix) + recipe.target_name);
-  EXPECT_EQ(target.kind, ComponentKind::Vector);
+  EXPECT_EQ(target.kind, ComponentKind::kVector);
   EXPECT_EQ(target.values, labels);
   EXPECT_EQ(target.valid, ValidityFlags(value_count(labels), 1));
 }
@@ -78,7 +78,7 @@ struct DecodeCase {
 };
 
 TEST(DecodeLibsvm, BuildsSparseRowsAndLabels) {
-  const LibsvmRecipe int64_labels = recipe_of(10, LogicalType::Int64);
+  const LibsvmRecipe int64_labels = recipe_of(10, LogicalType::kInt64);
   const std::vector<DecodeCase> cases = {
       {"1 3:0.5 7:-2", recipe_of(), {{0, 2}, {2, 6}, {0.5, -2}}, Float64Values{1}},
       {"1 3:0.5 7:-2\n", int64_labels, {{0, 2}, {2, 6}, {0.5, -2}}, Int64Values{1}},
@@ -93,7 +93,7 @@ TEST(DecodeLibsvm, BuildsSparseRowsAndLabels) {
       {"+1 1:1\n", recipe_of(), {{0, 1}, {0}, {1}}, Float64Values{1}},
       {"+1 1:1\n", int64_labels, {{0, 1}, {0}, {1}}, Int64Values{1}},
       {"-9223372036854775808\n9223372036854775807\n",
-       recipe_of(1, LogicalType::Int64),
+       recipe_of(1, LogicalType::kInt64),
        {{0, 0, 0}, {}, {}},
        Int64Values{std::numeric_limits<std::int64_t>::min(), 9223372036854775807}},
       // Indices are compared within a record only.
@@ -125,7 +125,7 @@ TEST(DecodeLibsvm, BuildsSparseRowsAndLabels) {
 struct RejectCase {
   std::string bytes;
   std::string message;
-  LogicalType label_type = LogicalType::Float64;
+  LogicalType label_type = LogicalType::kFloat64;
 };
 
 TEST(DecodeLibsvm, RejectsWithTheFirstFailingCheck) {
@@ -140,10 +140,10 @@ TEST(DecodeLibsvm, RejectsWithTheFirstFailingCheck) {
       {"\xEF\xBB\xBF"
        "1 1:1\n",
        "artifact has a UTF-8 byte-order mark"},
-      {"1.5 1:1\n", "invalid LIBSVM label: invalid int64 value '1.5'", LogicalType::Int64},
+      {"1.5 1:1\n", "invalid LIBSVM label: invalid int64 value '1.5'", LogicalType::kInt64},
       {"9223372036854775808\n",
        "invalid LIBSVM label: int64 value is out of range: '9223372036854775808'",
-       LogicalType::Int64},
+       LogicalType::kInt64},
       {"x 0:0\n", "invalid LIBSVM label: invalid float64 value 'x'"},
       {"1e999\n", "invalid LIBSVM label: non-finite float64 value '1e999'"},
       {"1\v 1:1\n", "invalid LIBSVM label: invalid float64 value '1\v'"},
@@ -187,7 +187,7 @@ TEST(DecodeLibsvm, RejectsWithTheFirstFailingCheck) {
     Result<Components> decoded = decode(c.bytes, recipe_of(10, c.label_type));
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, c.message);
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kDecode);
   }
 }
 
@@ -224,7 +224,7 @@ TEST(ParseFeatureIndex, AcceptsPlainDecimalsOnly) {
     Result<std::uint64_t> parsed = parse_feature_index(text);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.failure().message, message);
-    EXPECT_EQ(parsed.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(parsed.failure().category, FailureCategory::kDecode);
   }
 }
 
@@ -288,7 +288,7 @@ VariedRecords varied_records(std::size_t record_count, std::uint32_t seed) {
   for (std::size_t record = 0; record < record_count; ++record) {
     const std::string& label = value_texts()[pick(value_texts().size())];
     records.text += label;
-    records.labels.push_back(parse_float64(label, LeadingPlus::Accepted).value());
+    records.labels.push_back(parse_float64(label, LeadingPlus::kAccepted).value());
     std::uint64_t index = 0;
     for (std::size_t feature = pick(12); feature > 0; --feature) {
       // Mostly small steps, now and then a leap towards the widest index.
@@ -296,7 +296,7 @@ VariedRecords varied_records(std::size_t record_count, std::uint32_t seed) {
       const std::string& value = value_texts()[pick(value_texts().size())];
       records.text += blanks[pick(4)] + std::to_string(index) + ":" + value;
       records.rows.column_indices.push_back(index - 1);
-      records.rows.values.push_back(parse_float64(value, LeadingPlus::Accepted).value());
+      records.rows.values.push_back(parse_float64(value, LeadingPlus::kAccepted).value());
     }
     records.rows.row_offsets.push_back(records.rows.values.size());
     if (pick(5) == 0) records.text += blanks[pick(4)];
@@ -326,10 +326,10 @@ TEST(DecodeLibsvm, RejectsBadRecipesBeforeReading) {
       recipe_of(0),
       recipe_of(kWidest + 1),
       recipe_of(std::numeric_limits<std::uint64_t>::max()),
-      recipe_of(10, LogicalType::Float64, ""),
-      recipe_of(10, LogicalType::Float64, "features"),
-      recipe_of(10, LogicalType::String),
-      recipe_of(10, LogicalType::Bool),
+      recipe_of(10, LogicalType::kFloat64, ""),
+      recipe_of(10, LogicalType::kFloat64, "features"),
+      recipe_of(10, LogicalType::kString),
+      recipe_of(10, LogicalType::kBool),
   };
   for (const LibsvmRecipe& recipe : recipes) {
     SCOPED_TRACE(::testing::Message() << recipe.feature_count << " '" << recipe.target_name << "'");
@@ -337,10 +337,10 @@ TEST(DecodeLibsvm, RejectsBadRecipesBeforeReading) {
     Result<Components> decoded = decode_libsvm(testing::failing_stream(""), recipe, {});
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, "invalid LIBSVM recipe");
-    EXPECT_EQ(decoded.failure().category, FailureCategory::UnsupportedDecoder);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kUnsupportedDecoder);
   }
   for (const LibsvmRecipe& recipe :
-       {recipe_of(1), recipe_of(kWidest, LogicalType::Int64, "Features"),
+       {recipe_of(1), recipe_of(kWidest, LogicalType::kInt64, "Features"),
         LibsvmRecipe{"features_", 1}}) {
     EXPECT_EQ(failure_of(decode("1\n", recipe)), "");
   }
@@ -351,7 +351,7 @@ TEST(DecodeLibsvm, PassesStreamFailuresThroughUnchanged) {
     Result<Components> decoded = decode_libsvm(testing::failing_stream(bytes), recipe_of(), {});
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, "truncated input");
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Io);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kIo);
   }
 }
 
@@ -384,7 +384,7 @@ TEST(DecodeLibsvm, PollsAtEntryEvery1024RecordsAndAtTheEnd) {
     counter = CountingPoll{0, fail_at};
     Result<Components> decoded = decode(text, recipe, counter.poll());
     if (!decoded.ok() && decoded.failure().message == "interrupted") {
-      EXPECT_EQ(decoded.failure().category, FailureCategory::Interrupted);
+      EXPECT_EQ(decoded.failure().category, FailureCategory::kInterrupted);
     }
     return failure_of(decoded);
   };
@@ -423,7 +423,7 @@ TEST(DecodeLibsvm, ReleasesTheStreamOnEveryOutcome) {
 }
 
 TEST(DecodeLibsvmSplit, GivesTrainingThenTestComponentsPrefixed) {
-  const LibsvmRecipe recipe = recipe_of(5, LogicalType::Int64);
+  const LibsvmRecipe recipe = recipe_of(5, LogicalType::kInt64);
   Result<Components> decoded =
       decode_libsvm_split(stream_of("1 1:1 5:2\n2\n-3 4:0.5\n"), stream_of("4 2:-1\n"), recipe, {});
   ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
@@ -522,7 +522,7 @@ TEST_F(DecodeLibsvmFile, CompressedArtifactsDecodeAsThePlainOne) {
   Result<Components> cut = decode_file("cut.svm.gz", "gzip");
   ASSERT_FALSE(cut.ok());
   EXPECT_EQ(cut.failure().message, "incomplete deflate stream");
-  EXPECT_EQ(cut.failure().category, FailureCategory::Decode);
+  EXPECT_EQ(cut.failure().category, FailureCategory::kDecode);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST(RecordReader, PassesStreamFailuresThroughUnchanged) {
         in_place ? reader.read_record_in_place() : reader.read_record();
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.failure().message, "truncated input");
-    EXPECT_EQ(second.failure().category, FailureCategory::Io);
+    EXPECT_EQ(second.failure().category, FailureCategory::kIo);
   }
 }
 
@@ -278,7 +278,7 @@ TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
     ASSERT_FALSE(record.ok());
     EXPECT_EQ(record.failure().message,
               "record longer than " + std::to_string(kLimit) + " bytes at record 1");
-    EXPECT_EQ(record.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(record.failure().category, FailureCategory::kDecode);
     // Read no further than what shows the record is too long.
     EXPECT_LE(delivered, kLimit + 2 * ArtifactStream::kBufferSize);
     EXPECT_GE(polls, 4);  // at least after each MiB gathered below the limit
@@ -291,7 +291,7 @@ TEST(RecordReader, StopsAnEndlessRecordAtTheLimitOrAtAnInterrupt) {
     Result<std::optional<Record>> stopped =
         in_place ? interrupted_reader.read_record_in_place() : interrupted_reader.read_record();
     ASSERT_FALSE(stopped.ok());
-    EXPECT_EQ(stopped.failure().category, FailureCategory::Interrupted);
+    EXPECT_EQ(stopped.failure().category, FailureCategory::kInterrupted);
   }
 }
 

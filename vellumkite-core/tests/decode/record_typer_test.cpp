@@ -19,9 +19,9 @@ struct Typed {
 // Types `record` into fresh int64, string and float64 columns a, b, c.
 Typed type_one(std::string_view record, bool as_quoted, const MissingValueSet& missing) {
   Typed typed;
-  typed.columns = {LogicalComponent::vector("a", LogicalType::Int64),
-                   LogicalComponent::vector("b", LogicalType::String),
-                   LogicalComponent::vector("c", LogicalType::Float64)};
+  typed.columns = {LogicalComponent::vector("a", LogicalType::kInt64),
+                   LogicalComponent::vector("b", LogicalType::kString),
+                   LogicalComponent::vector("c", LogicalType::kFloat64)};
   RecordTyper typer(typed.columns, ',', missing, nullptr);
   Status status = typer.type_record(Record{record, as_quoted});
   if (!status.ok()) typed.failure = status.failure().message;
@@ -117,15 +117,15 @@ TEST(RecordTyper, NumbersInPlaceAgreeWithTheTokenParsers) {
   const auto expect_typed = [](const std::string& record, const std::string& f,
                                const std::string& i) {
     SCOPED_TRACE(record);
-    std::vector<LogicalComponent> columns = {LogicalComponent::vector("f", LogicalType::Float64),
-                                             LogicalComponent::vector("i", LogicalType::Int64),
-                                             LogicalComponent::vector("g", LogicalType::Float64)};
+    std::vector<LogicalComponent> columns = {LogicalComponent::vector("f", LogicalType::kFloat64),
+                                             LogicalComponent::vector("i", LogicalType::kInt64),
+                                             LogicalComponent::vector("g", LogicalType::kFloat64)};
     const MissingValueSet missing;
     RecordTyper typer(columns, ',', missing, nullptr);
     Status status = typer.type_record(Record{record, false});
     // The first refused cell names itself, as the parsers name it.
-    Result<double> first = parse_float64(f, LeadingPlus::Rejected);
-    Result<std::int64_t> second = parse_int64(i, LeadingPlus::Rejected);
+    Result<double> first = parse_float64(f, LeadingPlus::kRejected);
+    Result<std::int64_t> second = parse_int64(i, LeadingPlus::kRejected);
     std::string failure;
     if (!first.ok()) {
       failure = first.failure().message + " at row 1, column 'f'";
@@ -186,8 +186,8 @@ TEST(RecordTyper, FinishLeavesOneFlagPerRow) {
       {{"NA"}, {1, 1, 1}, {1, 0, 1}},
   };
   for (const Case& c : cases) {
-    std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::Int64),
-                                             LogicalComponent::vector("b", LogicalType::String)};
+    std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::kInt64),
+                                             LogicalComponent::vector("b", LogicalType::kString)};
     const MissingValueSet missing(c.declared);
     RecordTyper typer(columns, ',', missing, nullptr);
     for (std::string_view record : {"1,x", "2,NA", "3,z"}) {
@@ -200,7 +200,7 @@ TEST(RecordTyper, FinishLeavesOneFlagPerRow) {
 }
 
 TEST(RecordTyper, PollsEvery1024RowsOnlyWhenAsked) {
-  std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::Int64)};
+  std::vector<LogicalComponent> columns = {LogicalComponent::vector("a", LogicalType::kInt64)};
   MissingValueSet missing;
   std::vector<std::uint64_t> polled_at;
   RecordTyper* current = nullptr;
@@ -214,7 +214,7 @@ TEST(RecordTyper, PollsEvery1024RowsOnlyWhenAsked) {
   for (; typed_rows < 3000; ++typed_rows) {
     Status status = typer.type_record(Record{"1", false});
     if (!status.ok()) {
-      EXPECT_EQ(status.failure().category, FailureCategory::Interrupted);
+      EXPECT_EQ(status.failure().category, FailureCategory::kInterrupted);
       break;
     }
   }

@@ -39,8 +39,8 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 namespace vellumkite {
 namespace {
 
-constexpr LeadingPlus kPlus = LeadingPlus::Accepted;
-constexpr LeadingPlus kNoPlus = LeadingPlus::Rejected;
+constexpr LeadingPlus kPlus = LeadingPlus::kAccepted;
+constexpr LeadingPlus kNoPlus = LeadingPlus::kRejected;
 
 TEST(ParseTokens, AllocateNothingOnSuccess) {
   const std::string long_token = "9007199254740993." + std::string(800, '0') + "1";

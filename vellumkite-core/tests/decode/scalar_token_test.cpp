@@ -14,8 +14,8 @@
 namespace vellumkite {
 namespace {
 
-constexpr LeadingPlus kPlus = LeadingPlus::Accepted;
-constexpr LeadingPlus kNoPlus = LeadingPlus::Rejected;
+constexpr LeadingPlus kPlus = LeadingPlus::kAccepted;
+constexpr LeadingPlus kNoPlus = LeadingPlus::kRejected;
 
 // Decimal digits of base^exponent, for exact tokens far beyond 19 digits.
 std::string power_digits(int base, int exponent) {
@@ -232,7 +232,7 @@ TEST(ParseFloat64, RejectsMalformedAndNonFiniteTokens) {
     Result<double> parsed = parse_float64(c.token, c.leading_plus);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.failure().message, c.message);
-    EXPECT_EQ(parsed.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(parsed.failure().category, FailureCategory::kDecode);
   }
 }
 
@@ -288,10 +288,10 @@ TEST(ParseBool, AcceptsOnlyLowerCaseWords) {
 }
 
 TEST(AppendToken, AppendsValuesAndPlaceholders) {
-  LogicalComponent floats = LogicalComponent::vector("f", LogicalType::Float64);
-  LogicalComponent ints = LogicalComponent::vector("i", LogicalType::Int64);
-  LogicalComponent strings = LogicalComponent::vector("s", LogicalType::String);
-  LogicalComponent bools = LogicalComponent::vector("b", LogicalType::Bool);
+  LogicalComponent floats = LogicalComponent::vector("f", LogicalType::kFloat64);
+  LogicalComponent ints = LogicalComponent::vector("i", LogicalType::kInt64);
+  LogicalComponent strings = LogicalComponent::vector("s", LogicalType::kString);
+  LogicalComponent bools = LogicalComponent::vector("b", LogicalType::kBool);
   for (LogicalComponent* column : {&floats, &ints, &strings, &bools}) {
     // A missing token is never parsed, so even garbage cannot fail.
     ASSERT_TRUE(append_token(*column, "garbage", false, kNoPlus).ok());
@@ -317,12 +317,12 @@ TEST(AppendToken, AppendsValuesAndPlaceholders) {
 
 TEST(AppendToken, FailureLeavesTheColumnUnchanged) {
   const std::vector<std::tuple<LogicalType, std::string, std::string>> cases = {
-      {LogicalType::Float64, "+1", "invalid float64 value '+1'"},
-      {LogicalType::Float64, "1e400", "non-finite float64 value '1e400'"},
-      {LogicalType::Int64, "1.0", "invalid int64 value '1.0'"},
-      {LogicalType::Int64, "9223372036854775808",
+      {LogicalType::kFloat64, "+1", "invalid float64 value '+1'"},
+      {LogicalType::kFloat64, "1e400", "non-finite float64 value '1e400'"},
+      {LogicalType::kInt64, "1.0", "invalid int64 value '1.0'"},
+      {LogicalType::kInt64, "9223372036854775808",
        "int64 value is out of range: '9223372036854775808'"},
-      {LogicalType::Bool, "True", "invalid bool value 'True'"},
+      {LogicalType::kBool, "True", "invalid bool value 'True'"},
   };
   for (const auto& [type, token, message] : cases) {
     SCOPED_TRACE(token);

@@ -46,7 +46,7 @@ TEST(SplitFields, FollowsTheQuotingRules) {
     if (!c.failure.empty()) {
       ASSERT_FALSE(split.ok());
       EXPECT_EQ(split.failure().message, c.failure);
-      EXPECT_EQ(split.failure().category, FailureCategory::Decode);
+      EXPECT_EQ(split.failure().category, FailureCategory::kDecode);
       continue;
     }
     ASSERT_TRUE(split.ok()) << split.failure().message;

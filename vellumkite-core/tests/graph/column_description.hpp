@@ -30,13 +30,13 @@ inline std::string describe_row(const LogicalComponent& column, std::size_t row)
   }
   char text[40];
   switch (column.logical_type()) {
-    case LogicalType::Float64:
+    case LogicalType::kFloat64:
       std::snprintf(text, sizeof text, "%.17g", std::get<Float64Values>(column.values).at(row));
       return text;
-    case LogicalType::Int64: return std::to_string(std::get<Int64Values>(column.values).at(row));
-    case LogicalType::String:
+    case LogicalType::kInt64: return std::to_string(std::get<Int64Values>(column.values).at(row));
+    case LogicalType::kString:
       return "'" + std::string(std::get<StringValues>(column.values)[row]) + "'";
-    case LogicalType::Bool:
+    case LogicalType::kBool:
       return std::get<BoolValues>(column.values).at(row) != 0 ? "true" : "false";
   }
   return "?";
@@ -58,7 +58,7 @@ inline std::vector<std::string> describe_components(const std::vector<LogicalCom
   std::vector<std::string> lines;
   for (const LogicalComponent& column : columns) {
     std::string line = column.name + " " + std::string(logical_type_name(column.logical_type()));
-    if (column.kind != ComponentKind::Vector) line += " (not a vector)";
+    if (column.kind != ComponentKind::kVector) line += " (not a vector)";
     const std::string rows = describe_rows(column);
     lines.push_back(rows.empty() ? line : line + ": " + rows);
   }

@@ -14,7 +14,7 @@ using testing::strings_of;
 using testing::values_of;
 
 LogicalComponent int64_column(std::string name, Int64Values values) {
-  LogicalComponent component = LogicalComponent::vector(std::move(name), LogicalType::Int64);
+  LogicalComponent component = LogicalComponent::vector(std::move(name), LogicalType::kInt64);
   component.valid.assign(values.size(), 1);
   component.values = std::move(values);
   return component;
@@ -39,7 +39,7 @@ TEST(AssembleGraphComponents, PutsTheFlagFirstThenEachGroupUnderItsName) {
     EXPECT_EQ(names_of(components),
               (std::vector<std::string>{"directed", "nodes/id", "edges/target", "edges/source"}));
     const LogicalComponent& flag = components.front();
-    EXPECT_EQ(flag.kind, ComponentKind::Vector);
+    EXPECT_EQ(flag.kind, ComponentKind::kVector);
     EXPECT_EQ(values_of<BoolValues>(flag), BoolValues{directed});
     EXPECT_EQ(flag.valid, ValidityFlags{1});
   }
@@ -47,10 +47,10 @@ TEST(AssembleGraphComponents, PutsTheFlagFirstThenEachGroupUnderItsName) {
 }
 
 TEST(AssembleGraphComponents, MovesColumnsWithoutCopyingTheirValues) {
-  LogicalComponent weight = LogicalComponent::vector("weight", LogicalType::Float64);
+  LogicalComponent weight = LogicalComponent::vector("weight", LogicalType::kFloat64);
   weight.values = Float64Values{0.5, 0.0};
   weight.valid = {1, 0};
-  LogicalComponent label = LogicalComponent::vector("label", LogicalType::String);
+  LogicalComponent label = LogicalComponent::vector("label", LogicalType::kString);
   // Longer than any short-string buffer, so a move keeps the bytes in place.
   std::get<StringValues>(label.values).push_back("a label long enough to live on the heap");
   std::get<StringValues>(label.values).push_back("");

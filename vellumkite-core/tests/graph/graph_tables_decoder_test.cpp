@@ -16,9 +16,9 @@ using testing::values_of;
 
 using Components = std::vector<LogicalComponent>;
 
-constexpr LogicalType kInt64 = LogicalType::Int64;
-constexpr LogicalType kString = LogicalType::String;
-constexpr LogicalType kFloat64 = LogicalType::Float64;
+constexpr LogicalType kInt64 = LogicalType::kInt64;
+constexpr LogicalType kString = LogicalType::kString;
+constexpr LogicalType kFloat64 = LogicalType::kFloat64;
 
 // A table as the request entry gets it: comma-separated text through the
 // delimited decoder, with "NA" as the one missing-value token.
@@ -108,7 +108,7 @@ void ExpectGraphFailure(const FailureCase& c) {
   Result<Components> graph = decode_graph_tables(c.nodes, c.edges, false);
   ASSERT_FALSE(graph.ok()) << "expected: " << c.message;
   EXPECT_EQ(graph.failure().message, c.message);
-  EXPECT_EQ(graph.failure().category, FailureCategory::Decode);
+  EXPECT_EQ(graph.failure().category, FailureCategory::kDecode);
 }
 
 // Each case holds faults for two steps where it can, and expects the earlier.
@@ -177,7 +177,7 @@ TEST(DecodeGraphTables, ChecksBothTablesBeforeLookingUpColumns) {
   Components sparse_edges = edges;
   // Right length and flags: only the kind is wrong.
   sparse_edges.push_back(LogicalComponent::vector("m", kFloat64));
-  sparse_edges.back().kind = ComponentKind::SparseMatrix;
+  sparse_edges.back().kind = ComponentKind::kSparseMatrix;
   sparse_edges.back().values = Float64Values{1.0};
   sparse_edges.back().valid = {1};
 

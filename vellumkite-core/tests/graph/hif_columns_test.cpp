@@ -14,10 +14,10 @@ namespace {
 
 using testing::describe_rows;
 
-constexpr LogicalType kFloat64 = LogicalType::Float64;
-constexpr LogicalType kInt64 = LogicalType::Int64;
-constexpr LogicalType kString = LogicalType::String;
-constexpr LogicalType kBool = LogicalType::Bool;
+constexpr LogicalType kFloat64 = LogicalType::kFloat64;
+constexpr LogicalType kInt64 = LogicalType::kInt64;
+constexpr LogicalType kString = LogicalType::kString;
+constexpr LogicalType kBool = LogicalType::kBool;
 
 JsonDocument parse(const std::string& text) {
   Result<JsonDocument> document = read_json_document(testing::stream_of(text));
@@ -92,7 +92,7 @@ TEST(AppendJsonValue, StoresOnlyTheKindsEachTypeTakes) {
       EXPECT_EQ(describe_rows(column), "NA " + c.expected);
     } else {
       EXPECT_EQ(appended.failure().message, c.expected);
-      EXPECT_EQ(appended.failure().category, FailureCategory::Decode);
+      EXPECT_EQ(appended.failure().category, FailureCategory::kDecode);
       EXPECT_EQ(describe_rows(column), "NA");
       EXPECT_EQ(value_count(column.values), 1u);
     }

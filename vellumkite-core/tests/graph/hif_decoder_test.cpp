@@ -19,10 +19,10 @@ using testing::describe_components;
 using Components = std::vector<LogicalComponent>;
 using Lines = std::vector<std::string>;
 
-constexpr LogicalType kFloat64 = LogicalType::Float64;
-constexpr LogicalType kInt64 = LogicalType::Int64;
-constexpr LogicalType kString = LogicalType::String;
-constexpr LogicalType kBool = LogicalType::Bool;
+constexpr LogicalType kFloat64 = LogicalType::kFloat64;
+constexpr LogicalType kInt64 = LogicalType::kInt64;
+constexpr LogicalType kString = LogicalType::kString;
+constexpr LogicalType kBool = LogicalType::kBool;
 
 HifRecipe undirected(LogicalType node_id = kInt64, LogicalType edge_id = kInt64) {
   HifRecipe recipe;
@@ -55,7 +55,7 @@ HifRecipe with_incidences(HifRecipe recipe, HifTableSpec declaration) {
 Lines decode_described(const std::string& json, const HifRecipe& recipe) {
   Result<Components> decoded = decode_hif(testing::stream_of(json), recipe);
   if (!decoded.ok()) {
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kDecode);
     return {"failure: " + decoded.failure().message};
   }
   return describe_components(*decoded);
@@ -556,7 +556,7 @@ TEST(DecodeHif, ReportsSyntaxFaultsAsDecodeFailuresAndStreamFailuresUnchanged) {
         decode_hif(testing::failing_stream(bytes, [&] { ++released; }), undirected());
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.failure().message, "truncated input");
-    EXPECT_EQ(decoded.failure().category, FailureCategory::Io);
+    EXPECT_EQ(decoded.failure().category, FailureCategory::kIo);
     EXPECT_TRUE(decoded.failure().io_error.has_value());
     EXPECT_EQ(released, 1);
   }

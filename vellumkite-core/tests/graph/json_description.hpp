@@ -19,22 +19,22 @@ namespace vellumkite::testing {
 inline std::string describe(JsonValue value) {
   char number[40];
   switch (value.kind()) {
-    case JsonKind::Null: return "null";
-    case JsonKind::Bool: return value.boolean() ? "true" : "false";
-    case JsonKind::NonNegativeInteger: return "u" + std::to_string(value.non_negative_integer());
-    case JsonKind::NegativeInteger: return "n" + std::to_string(value.negative_integer());
-    case JsonKind::Float:
+    case JsonKind::kNull: return "null";
+    case JsonKind::kBool: return value.boolean() ? "true" : "false";
+    case JsonKind::kNonNegativeInteger: return "u" + std::to_string(value.non_negative_integer());
+    case JsonKind::kNegativeInteger: return "n" + std::to_string(value.negative_integer());
+    case JsonKind::kFloat:
       std::snprintf(number, sizeof number, "f%.17g", value.float_value());
       return number;
-    case JsonKind::String: return "'" + std::string(value.string()) + "'";
-    case JsonKind::Array: {
+    case JsonKind::kString: return "'" + std::string(value.string()) + "'";
+    case JsonKind::kArray: {
       std::string out = "[";
       for (std::size_t i = 0; i < value.size(); ++i) {
         out += (i ? "," : "") + describe(value.element(i));
       }
       return out + "]";
     }
-    case JsonKind::Object: {
+    case JsonKind::kObject: {
       std::string out = "{";
       for (std::size_t i = 0; i < value.size(); ++i) {
         out += (i ? "," : "") + std::string(value.member_key(i)) + ":" +

@@ -228,7 +228,7 @@ TEST(JsonReader, ReportsEachFaultWithItsLineAndColumn) {
       Result<JsonDocument> document = read_json_document(stream_of(c.bytes, shape));
       ASSERT_FALSE(document.ok());
       EXPECT_EQ(document.failure().message, c.message);
-      EXPECT_EQ(document.failure().category, FailureCategory::Decode);
+      EXPECT_EQ(document.failure().category, FailureCategory::kDecode);
     }
   }
 }
@@ -250,10 +250,10 @@ TEST(JsonReader, NestsAtMost127Levels) {
     ASSERT_TRUE(document.ok()) << document.failure().message;
     JsonValue value = document->root();
     std::size_t depth = 0;
-    while (value.kind() == JsonKind::Array || value.kind() == JsonKind::Object) {
+    while (value.kind() == JsonKind::kArray || value.kind() == JsonKind::kObject) {
       ++depth;
       if (value.size() == 0) break;
-      value = value.kind() == JsonKind::Array ? value.element(0) : value.member_value(0);
+      value = value.kind() == JsonKind::kArray ? value.element(0) : value.member_value(0);
     }
     EXPECT_EQ(depth, kJsonDepthLimit);
   }
@@ -272,7 +272,7 @@ TEST(JsonReader, NestsAtMost127Levels) {
     Result<JsonDocument> document = read_json_document(stream_of(c.bytes));
     ASSERT_FALSE(document.ok());
     EXPECT_EQ(document.failure().message, c.message);
-    EXPECT_EQ(document.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(document.failure().category, FailureCategory::kDecode);
   }
 }
 
@@ -359,7 +359,7 @@ TEST(JsonReader, PassesStreamFailuresThroughAndReleasesTheStream) {
     Result<JsonDocument> document = read_json_document(testing::failing_stream(bytes));
     ASSERT_FALSE(document.ok());
     EXPECT_EQ(document.failure().message, "truncated input");
-    EXPECT_EQ(document.failure().category, FailureCategory::Io);
+    EXPECT_EQ(document.failure().category, FailureCategory::kIo);
     EXPECT_TRUE(document.failure().io_error.has_value());
   }
   for (const std::string& bytes :
@@ -387,9 +387,9 @@ TEST(JsonReader, ReadsTheHifStandardSamples) {
     Result<JsonDocument> document = read_json_document(stream_of(contents.str()));
     ASSERT_TRUE(document.ok()) << document.failure().message;
     const JsonValue value = document->root();
-    EXPECT_EQ(value.kind(), JsonKind::Object);
+    EXPECT_EQ(value.kind(), JsonKind::kObject);
     if (entry.path().filename() != "empty.json") {
-      EXPECT_EQ(value.member_or_null("incidences").kind(), JsonKind::Array);
+      EXPECT_EQ(value.member_or_null("incidences").kind(), JsonKind::kArray);
     }
   }
   EXPECT_GT(samples, 0u);

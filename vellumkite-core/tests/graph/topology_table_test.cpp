@@ -34,14 +34,14 @@ LogicalComponent column(std::string name, ComponentValues values) {
 void ExpectFailure(const Status& status, const std::string& message) {
   ASSERT_FALSE(status.ok()) << "expected: " << message;
   EXPECT_EQ(status.failure().message, message);
-  EXPECT_EQ(status.failure().category, FailureCategory::Decode);
+  EXPECT_EQ(status.failure().category, FailureCategory::kDecode);
 }
 
 template <typename T>
 void ExpectFailure(const Result<T>& result, const std::string& message) {
   ASSERT_FALSE(result.ok()) << "expected: " << message;
   EXPECT_EQ(result.failure().message, message);
-  EXPECT_EQ(result.failure().category, FailureCategory::Decode);
+  EXPECT_EQ(result.failure().category, FailureCategory::kDecode);
 }
 
 TEST(CheckTopologyTable, AcceptsEqualLengthVectorsWithUniqueNames) {
@@ -59,11 +59,11 @@ TEST(CheckTopologyTable, AcceptsEqualLengthVectorsWithUniqueNames) {
 
 TEST(CheckTopologyTable, RejectsEmptyTablesAndMalformedColumns) {
   LogicalComponent dense = column("m", Float64Values{1, 2}, {1, 1});
-  dense.kind = ComponentKind::DenseMatrix;
+  dense.kind = ComponentKind::kDenseMatrix;
   dense.rows = 2;
   dense.columns = 1;
   LogicalComponent sparse = column("s", Float64Values{}, {});
-  sparse.kind = ComponentKind::SparseMatrix;
+  sparse.kind = ComponentKind::kSparseMatrix;
   sparse.row_offsets = {0};
 
   const std::vector<std::pair<std::string, TopologyTable>> cases = {
@@ -208,7 +208,7 @@ TEST(CheckTopologyReferences, EveryReferenceMustNameAnEntityOfTheSameType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "case " << (&c - cases.data()));
-    const Status checked = check_topology_references(c.references, LogicalType::String, *ids);
+    const Status checked = check_topology_references(c.references, LogicalType::kString, *ids);
     if (c.message.empty()) {
       EXPECT_TRUE(checked.ok()) << checked.failure().message;
     } else {
@@ -216,11 +216,11 @@ TEST(CheckTopologyReferences, EveryReferenceMustNameAnEntityOfTheSameType) {
     }
   }
   // With no entities at all, the first reference already fails; no rows pass.
-  ExpectFailure(check_topology_references(column("target", Int64Values{7}), LogicalType::Int64,
+  ExpectFailure(check_topology_references(column("target", Int64Values{7}), LogicalType::kInt64,
                                           EntityIdSet()),
                 "unknown entity ID in topology reference");
   EXPECT_TRUE(
-      check_topology_references(column("target", Int64Values{}), LogicalType::Int64, EntityIdSet())
+      check_topology_references(column("target", Int64Values{}), LogicalType::kInt64, EntityIdSet())
           .ok());
 }
 

@@ -76,7 +76,7 @@ template <typename Outcome>
 void ExpectDamage(const Outcome& outcome, std::string_view text) {
   ASSERT_FALSE(outcome.ok()) << "expected: " << text;
   EXPECT_EQ(outcome.failure().message, text);
-  EXPECT_EQ(outcome.failure().category, FailureCategory::Decode);
+  EXPECT_EQ(outcome.failure().category, FailureCategory::kDecode);
   EXPECT_FALSE(outcome.failure().io_error.has_value());
 }
 

@@ -143,7 +143,7 @@ TEST(HttpGzipBody, RejectsTruncatedPaddedOrCorruptBodies) {
     Status status = inflate(c.body).status;
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().message, c.message);
-    EXPECT_EQ(status.failure().category, FailureCategory::Decode);
+    EXPECT_EQ(status.failure().category, FailureCategory::kDecode);
     EXPECT_FALSE(status.failure().io_error.has_value());
   }
 }

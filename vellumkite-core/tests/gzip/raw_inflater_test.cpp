@@ -70,7 +70,7 @@ struct Chunking {
 };
 
 struct Inflated {
-  InflateResult result = InflateResult::NeedsMore;
+  InflateResult result = InflateResult::kNeedsMore;
   std::string output;
   std::size_t consumed = 0;  // including the bytes handed back
   std::string past_end;
@@ -92,12 +92,12 @@ Inflated inflate_all(RawInflater& inflater, std::string_view bytes, Chunking chu
     inflated.consumed += step.consumed;
     inflated.output.append(reinterpret_cast<const char*>(piece.data()), step.produced);
     inflated.result = step.result;
-    if (step.result == InflateResult::End) {
+    if (step.result == InflateResult::kEnd) {
       inflated.past_end.assign(reinterpret_cast<const char*>(step.past_end), step.past_end_size);
     } else {
       EXPECT_EQ(step.past_end_size, 0u);
     }
-    if (step.result != InflateResult::NeedsMore) return inflated;
+    if (step.result != InflateResult::kNeedsMore) return inflated;
     if (step.consumed == 0 && step.produced == 0) return inflated;
   }
 }
@@ -131,9 +131,9 @@ Reference zlib_reference(std::string_view bytes) {
   stream.avail_out = static_cast<uInt>(out.size());
   int status = inflate(&stream, Z_NO_FLUSH);
   Reference reference;
-  reference.result = status == Z_STREAM_END                    ? InflateResult::End
-                     : status == Z_OK || status == Z_BUF_ERROR ? InflateResult::NeedsMore
-                                                               : InflateResult::Corrupt;
+  reference.result = status == Z_STREAM_END                    ? InflateResult::kEnd
+                     : status == Z_OK || status == Z_BUF_ERROR ? InflateResult::kNeedsMore
+                                                               : InflateResult::kCorrupt;
   reference.output.assign(out.data(), stream.total_out);
   reference.end = stream.total_in;
   if (stream.msg) reference.message = stream.msg;
@@ -143,10 +143,10 @@ Reference zlib_reference(std::string_view bytes) {
 
 const char* result_name(InflateResult result) {
   switch (result) {
-    case InflateResult::NeedsMore: return "needs more";
-    case InflateResult::End: return "end";
-    case InflateResult::Corrupt: return "corrupt";
-    case InflateResult::OutOfMemory: return "out of memory";
+    case InflateResult::kNeedsMore: return "needs more";
+    case InflateResult::kEnd: return "end";
+    case InflateResult::kCorrupt: return "corrupt";
+    case InflateResult::kOutOfMemory: return "out of memory";
   }
   return "?";
 }
@@ -190,7 +190,7 @@ TEST(RawInflater, InflatesWhateverTheChunking) {
       SCOPED_TRACE(std::string(c.name) + ", input chunk " + std::to_string(chunking.input_chunk) +
                    ", output chunk " + std::to_string(chunking.output_chunk));
       Inflated inflated = inflate_all(data + after, chunking);
-      ASSERT_EQ(inflated.result, InflateResult::End) << result_name(inflated.result);
+      ASSERT_EQ(inflated.result, InflateResult::kEnd) << result_name(inflated.result);
       EXPECT_TRUE(inflated.output == c.payload);
       EXPECT_EQ(inflated.end(), data.size());
       EXPECT_EQ(inflated.past_end, after.substr(0, inflated.past_end.size()));
@@ -207,12 +207,12 @@ TEST(RawInflater, StartsAgainAfterReset) {
     std::unique_ptr<RawInflater> inflater = make_raw_inflater();
     ASSERT_TRUE(inflater);
     Inflated one = inflate_all(*inflater, data, chunking);
-    ASSERT_EQ(one.result, InflateResult::End);
+    ASSERT_EQ(one.result, InflateResult::kEnd);
     EXPECT_EQ(one.output, first);
     // What was handed back is where the next data begins.
     inflater->reset();
     Inflated two = inflate_all(*inflater, data.substr(one.end()), chunking);
-    ASSERT_EQ(two.result, InflateResult::End);
+    ASSERT_EQ(two.result, InflateResult::kEnd);
     EXPECT_EQ(two.output, second);
     EXPECT_EQ(one.end() + two.end(), data.size());
   }
@@ -251,23 +251,23 @@ TEST(RawInflater, ReportsDamageAsZlibDoes) {
     InflateResult result;
   };
   const Case cases[] = {
-      {"empty input", "", InflateResult::NeedsMore},
-      {"reserved block type", "\x07", InflateResult::Corrupt},
-      {"stored length and complement disagree", stored_mismatch, InflateResult::Corrupt},
-      {"cut inside a stored block", stored_cut, InflateResult::NeedsMore},
+      {"empty input", "", InflateResult::kNeedsMore},
+      {"reserved block type", "\x07", InflateResult::kCorrupt},
+      {"stored length and complement disagree", stored_mismatch, InflateResult::kCorrupt},
+      {"cut inside a stored block", stored_cut, InflateResult::kNeedsMore},
       {"distance before the first byte",
-       fixed_block().fixed('a').fixed(257).code(1, 5).fixed(256).bytes(), InflateResult::Corrupt},
+       fixed_block().fixed('a').fixed(257).code(1, 5).fixed(256).bytes(), InflateResult::kCorrupt},
       {"distance code 30", fixed_block().fixed('a').fixed(257).code(30, 5).fixed(256).bytes(),
-       InflateResult::Corrupt},
+       InflateResult::kCorrupt},
       {"length symbol 286", fixed_block().fixed('a').fixed(286).fixed(256).bytes() + padding,
-       InflateResult::Corrupt},
+       InflateResult::kCorrupt},
       {"fixed block without its end", fixed_block().fixed('a').fixed('b').bytes(),
-       InflateResult::NeedsMore},
+       InflateResult::kNeedsMore},
       {"over-subscribed code length code", dynamic_header(1, 1, 1, 1).bytes() + padding,
-       InflateResult::Corrupt},
+       InflateResult::kCorrupt},
       // 0 and 16 get one bit each; the first length read is a repeat.
       {"repeat before any length",
-       dynamic_header(1, 0, 0, 1).code(1, 1).bits(0, 2).bytes() + padding, InflateResult::Corrupt},
+       dynamic_header(1, 0, 0, 1).code(1, 1).bits(0, 2).bytes() + padding, InflateResult::kCorrupt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +277,7 @@ TEST(RawInflater, ReportsDamageAsZlibDoes) {
       EXPECT_EQ(inflated.result, c.result)
           << result_name(inflated.result) << ", input chunk " << chunking.input_chunk;
       // Wanting more means everything offered was taken.
-      if (c.result == InflateResult::NeedsMore) {
+      if (c.result == InflateResult::kNeedsMore) {
         EXPECT_EQ(inflated.consumed, c.bytes.size());
       }
     }
@@ -309,14 +309,14 @@ TEST(RawInflater, IncompleteLiteralCodeIsRefusedByZlibOnly) {
   // length then catch damage that happens to make such a code.
   const std::string block = incomplete_literal_code_block();
   Reference reference = zlib_reference(block);
-  ASSERT_EQ(reference.result, InflateResult::Corrupt);
+  ASSERT_EQ(reference.result, InflateResult::kCorrupt);
   ASSERT_EQ(reference.message, "invalid literal/lengths set");
   Inflated inflated = inflate_all(block, {SIZE_MAX, 8192});
   if (std::string(raw_inflater_name()) == "isal") {
-    EXPECT_EQ(inflated.result, InflateResult::End) << result_name(inflated.result);
+    EXPECT_EQ(inflated.result, InflateResult::kEnd) << result_name(inflated.result);
     EXPECT_EQ(inflated.output, "aaa");
   } else {
-    EXPECT_EQ(inflated.result, InflateResult::Corrupt) << result_name(inflated.result);
+    EXPECT_EQ(inflated.result, InflateResult::kCorrupt) << result_name(inflated.result);
   }
 }
 
@@ -336,7 +336,7 @@ TEST(RawInflater, JudgesEveryBitFlipAsZlibDoes) {
                      ", input chunk " + std::to_string(chunking.input_chunk) +
                      ", zlib: " + result_name(reference.result) + " " + reference.message);
         ASSERT_EQ(inflated.result, reference.result) << result_name(inflated.result);
-        if (reference.result == InflateResult::End) {
+        if (reference.result == InflateResult::kEnd) {
           ASSERT_TRUE(inflated.output == reference.output);
           ASSERT_EQ(inflated.end(), reference.end);
         }
@@ -366,11 +366,11 @@ TEST(RawInflater, StaysWithinTheBuffersItIsGiven) {
       std::size_t room = (position * 7 + inflated.size()) % (3 * 4096) + 1;
       std::uint8_t* out = output.tail(room);
       step = inflater->inflate(in, offered, out, room);
-      ASSERT_NE(step.result, InflateResult::Corrupt);
+      ASSERT_NE(step.result, InflateResult::kCorrupt);
       ASSERT_TRUE(step.consumed > 0 || step.produced > 0);
       position += step.consumed;
       inflated.append(reinterpret_cast<const char*>(out), step.produced);
-    } while (step.result == InflateResult::NeedsMore);
+    } while (step.result == InflateResult::kNeedsMore);
     EXPECT_TRUE(inflated == payload);
     EXPECT_EQ(position - step.past_end_size, data.size());
   }

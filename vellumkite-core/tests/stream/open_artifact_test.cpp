@@ -212,11 +212,11 @@ TEST_F(OpenArtifact, ReportsDamageAndReadErrorsWhenRead) {
     EXPECT_EQ(failure.message, c.text);
     // Damaged data is the artifact's fault; only the directory fails to read.
     if (std::string_view(c.text) == kIsDirectory) {
-      EXPECT_EQ(failure.category, FailureCategory::Io);
+      EXPECT_EQ(failure.category, FailureCategory::kIo);
       ASSERT_TRUE(failure.io_error.has_value());
-      EXPECT_EQ(failure.io_error->kind, IoErrorKind::Other);
+      EXPECT_EQ(failure.io_error->kind, IoErrorKind::kOther);
     } else {
-      EXPECT_EQ(failure.category, FailureCategory::Decode);
+      EXPECT_EQ(failure.category, FailureCategory::kDecode);
       EXPECT_FALSE(failure.io_error.has_value());
     }
     if (c.delivered) {
@@ -275,9 +275,9 @@ TEST_F(OpenArtifact, FailsWhenTheFileChangesWhileRead) {
     Outcome outcome = read_through(*stream);
     ASSERT_FALSE(outcome.status.ok());
     EXPECT_EQ(outcome.status.failure().message, "artifact changed while it was read");
-    EXPECT_EQ(outcome.status.failure().category, FailureCategory::Io);
+    EXPECT_EQ(outcome.status.failure().category, FailureCategory::kIo);
     ASSERT_TRUE(outcome.status.failure().io_error.has_value());
-    EXPECT_EQ(outcome.status.failure().io_error->kind, IoErrorKind::Other);
+    EXPECT_EQ(outcome.status.failure().io_error->kind, IoErrorKind::kOther);
   }
 }
 
@@ -293,9 +293,9 @@ TEST_F(OpenArtifact, FailsOnADirectoryWithTheSystemsText) {
     const Status status = stream.ok() ? read_through(*stream).status : Status(stream.failure());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().message, kIsDirectory);
-    EXPECT_EQ(status.failure().category, FailureCategory::Io);
+    EXPECT_EQ(status.failure().category, FailureCategory::kIo);
     ASSERT_TRUE(status.failure().io_error.has_value());
-    EXPECT_EQ(status.failure().io_error->kind, IoErrorKind::Other);
+    EXPECT_EQ(status.failure().io_error->kind, IoErrorKind::kOther);
   }
 }
 
@@ -306,7 +306,7 @@ TEST_F(OpenArtifact, NamesTheMissingBzip2) {
   const Status status = read_through(*stream).status;
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.failure().message, "bzip2: this build has no bzip2 decompressor");
-  EXPECT_EQ(status.failure().category, FailureCategory::Io);
+  EXPECT_EQ(status.failure().category, FailureCategory::kIo);
 }
 
 TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
@@ -320,15 +320,15 @@ TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
   };
   const char* const kZip = "ZIP members require an updated native library";
   const char* const kUnknown = "unsupported artifact compression";
-  const auto unsupported = FailureCategory::UnsupportedDecoder;
+  const auto unsupported = FailureCategory::kUnsupportedDecoder;
   const Case cases[] = {
       {missing, "zip:member.csv", unsupported, kZip},
       {existing, "zip:", unsupported, kZip},
-      {missing, "none", FailureCategory::Io, kNotFound},
-      {missing, "gzip", FailureCategory::Io, kNotFound},
-      {missing, "bzip2", FailureCategory::Io, kNotFound},
-      {missing, "xz", FailureCategory::Io, kNotFound},
-      {missing, "zip", FailureCategory::Io, kNotFound},
+      {missing, "none", FailureCategory::kIo, kNotFound},
+      {missing, "gzip", FailureCategory::kIo, kNotFound},
+      {missing, "bzip2", FailureCategory::kIo, kNotFound},
+      {missing, "xz", FailureCategory::kIo, kNotFound},
+      {missing, "zip", FailureCategory::kIo, kNotFound},
       {existing, "zip", unsupported, kUnknown},
       {existing, "zi", unsupported, kUnknown},
       {existing, "xz", unsupported, kUnknown},
@@ -345,9 +345,9 @@ TEST_F(OpenArtifact, RefusesInOrderAndClosesWhatItOpened) {
     EXPECT_EQ(stream.failure().category, c.category);
     // A missing file is told apart from other I/O errors: the caller's
     // store needs attention rather than the artifact.
-    if (c.category == FailureCategory::Io) {
+    if (c.category == FailureCategory::kIo) {
       ASSERT_TRUE(stream.failure().io_error.has_value());
-      EXPECT_EQ(stream.failure().io_error->kind, IoErrorKind::NotFound);
+      EXPECT_EQ(stream.failure().io_error->kind, IoErrorKind::kNotFound);
     }
     EXPECT_EQ(testing::open_descriptor_count(), descriptors);
   }

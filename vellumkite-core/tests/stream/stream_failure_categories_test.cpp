@@ -39,8 +39,8 @@ struct DecoderCase {
 };
 
 std::vector<DecoderCase> decoder_cases() {
-  const DelimitedTextRecipe csv{{{"x", LogicalType::Int64}}, ',', {}};
-  const LibsvmRecipe svm{"y", 4, LogicalType::Float64};
+  const DelimitedTextRecipe csv{{{"x", LogicalType::kInt64}}, ',', {}};
+  const LibsvmRecipe svm{"y", 4, LogicalType::kFloat64};
   return {
       {"delimited-text", "x\n1\n2\n",
        [csv](ArtifactStream s) { return decode_delimited_text(std::move(s), csv, {}); }},
@@ -116,7 +116,7 @@ void ExpectFailure(const Result<Components>& outcome, FailureCategory category,
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.failure().message, message);
   EXPECT_EQ(outcome.failure().category, category);
-  EXPECT_EQ(outcome.failure().io_error.has_value(), category == FailureCategory::Io);
+  EXPECT_EQ(outcome.failure().io_error.has_value(), category == FailureCategory::kIo);
 }
 
 class StreamFailureCategories : public ::testing::Test {
@@ -160,7 +160,7 @@ TEST_F(StreamFailureCategories, DamagedCompressedDataIsADecodeFailureInEveryDeco
       const std::string file = write("damaged", damage.damaged(decoder.artifact));
       Result<ArtifactStream> stream = open_artifact(file, damage.compression);
       ASSERT_TRUE(stream.ok()) << stream.failure().message;
-      ExpectFailure(decoder.decode(std::move(stream).value()), FailureCategory::Decode,
+      ExpectFailure(decoder.decode(std::move(stream).value()), FailureCategory::kDecode,
                     damage.message);
     }
   }
@@ -177,9 +177,9 @@ TEST_F(StreamFailureCategories, AFailedReadStaysAnIoFailureInEveryDecoder) {
       Result<ArtifactStream> stream = open_artifact(directory, compression);
       ASSERT_TRUE(stream.ok()) << stream.failure().message;
       Result<Components> outcome = decoder.decode(std::move(stream).value());
-      ExpectFailure(outcome, FailureCategory::Io, "Is a directory (os error 21)");
+      ExpectFailure(outcome, FailureCategory::kIo, "Is a directory (os error 21)");
       if (!outcome.ok() && outcome.failure().io_error) {
-        EXPECT_EQ(outcome.failure().io_error->kind, IoErrorKind::Other);
+        EXPECT_EQ(outcome.failure().io_error->kind, IoErrorKind::kOther);
       }
     }
   }
@@ -199,7 +199,7 @@ TEST_F(StreamFailureCategories, AnInterruptWhileAFifoWaitsStaysAnInterruptInEver
       };
       Result<ArtifactStream> stream = open_artifact(fifo, compression, interrupt_on_second_poll);
       ASSERT_TRUE(stream.ok()) << stream.failure().message;
-      ExpectFailure(decoder.decode(std::move(stream).value()), FailureCategory::Interrupted,
+      ExpectFailure(decoder.decode(std::move(stream).value()), FailureCategory::kInterrupted,
                     "interrupted");
       EXPECT_EQ(polls, 2);
     }

@@ -21,20 +21,20 @@ TEST(NumberScan, Int64ScansStopWhereTheGrammarDoes) {
     std::int64_t value;
   };
   const Case cases[] = {
-      {"123,4", LeadingPlus::Rejected, 3, true, true, 123},
-      {"-0", LeadingPlus::Rejected, 2, true, true, 0},
-      {"0", LeadingPlus::Rejected, 1, true, true, 0},
-      {"01", LeadingPlus::Rejected, 2, false, true, 1},
-      {"+5", LeadingPlus::Rejected, 0, false, true, 0},
-      {"+5", LeadingPlus::Accepted, 2, true, true, 5},
-      {"-", LeadingPlus::Rejected, 1, false, true, 0},
-      {"", LeadingPlus::Rejected, 0, false, true, 0},
-      {"9223372036854775807x", LeadingPlus::Rejected, 19, true, true,
+      {"123,4", LeadingPlus::kRejected, 3, true, true, 123},
+      {"-0", LeadingPlus::kRejected, 2, true, true, 0},
+      {"0", LeadingPlus::kRejected, 1, true, true, 0},
+      {"01", LeadingPlus::kRejected, 2, false, true, 1},
+      {"+5", LeadingPlus::kRejected, 0, false, true, 0},
+      {"+5", LeadingPlus::kAccepted, 2, true, true, 5},
+      {"-", LeadingPlus::kRejected, 1, false, true, 0},
+      {"", LeadingPlus::kRejected, 0, false, true, 0},
+      {"9223372036854775807x", LeadingPlus::kRejected, 19, true, true,
        std::numeric_limits<std::int64_t>::max()},
-      {"-9223372036854775808", LeadingPlus::Rejected, 20, true, true,
+      {"-9223372036854775808", LeadingPlus::kRejected, 20, true, true,
        std::numeric_limits<std::int64_t>::min()},
-      {"9223372036854775808", LeadingPlus::Rejected, 19, true, false, 0},
-      {"12345678901234567890123", LeadingPlus::Rejected, 23, true, false, 0},
+      {"9223372036854775808", LeadingPlus::kRejected, 19, true, false, 0},
+      {"12345678901234567890123", LeadingPlus::kRejected, 23, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -74,7 +74,7 @@ TEST(NumberScan, Float64ScansStopWhereTheGrammarDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const char* const begin = c.text.data();
-    const Float64Scan scan = scan_float64(begin, begin + c.text.size(), LeadingPlus::Rejected);
+    const Float64Scan scan = scan_float64(begin, begin + c.text.size(), LeadingPlus::kRejected);
     EXPECT_EQ(static_cast<std::size_t>(scan.stop - begin), c.stop);
     EXPECT_EQ(scan.well_formed, c.well_formed);
     if (c.well_formed) {
@@ -103,7 +103,7 @@ TEST(NumberScan, ConversionRoundsAsStrtodDoes) {
   for (const char* number : numbers) {
     SCOPED_TRACE(number);
     const Float64Scan scan =
-        scan_float64(number, number + std::strlen(number), LeadingPlus::Rejected);
+        scan_float64(number, number + std::strlen(number), LeadingPlus::kRejected);
     ASSERT_TRUE(scan.well_formed);
     const double expected = std::strtod(number, nullptr);
     double fast = 0.0;
@@ -111,14 +111,14 @@ TEST(NumberScan, ConversionRoundsAsStrtodDoes) {
       EXPECT_EQ(std::memcmp(&fast, &expected, sizeof fast), 0) << fast;
     }
     double value = 0.0;
-    ASSERT_EQ(convert_scanned_float64(scan, value), TokenOutcome::Ok);
+    ASSERT_EQ(convert_scanned_float64(scan, value), TokenOutcome::kOk);
     EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value;
   }
   const char* const too_large = "1.8e308";
   double value = 0.0;
-  EXPECT_EQ(
-      convert_scanned_float64(scan_float64(too_large, too_large + 7, LeadingPlus::Rejected), value),
-      TokenOutcome::OutOfRange);
+  EXPECT_EQ(convert_scanned_float64(scan_float64(too_large, too_large + 7, LeadingPlus::kRejected),
+                                    value),
+            TokenOutcome::kOutOfRange);
 }
 
 }  // namespace
