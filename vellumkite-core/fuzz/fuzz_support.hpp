@@ -203,7 +203,7 @@ inline bool category_in(FailureCategory category, std::initializer_list<FailureC
 }
 
 // What every failure owes its caller: a message, a category the entry point
-// documents, and an I/O error exactly for category Io, showing its text.
+// documents, and an I/O error exactly for category kIo, showing its text.
 inline void check_failure(const Failure& failure, std::initializer_list<FailureCategory> allowed) {
   FUZZ_REQUIRE(!failure.message.empty(), "a failure has a message");
   FUZZ_REQUIRE(category_in(failure.category, allowed), "the failure's category is documented");

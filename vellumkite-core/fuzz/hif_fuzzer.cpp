@@ -1,7 +1,7 @@
 // The HIF decoder under a recipe drawn from the input, against a plain
 // reading of the document rules over the same JSON tree: both must accept
 // the same documents and, on success, give the same columns. Every failure
-// is Decode with a message, and none depends on the stream's refills.
+// is kDecode with a message, and none depends on the stream's refills.
 //
 // Input:
 //   byte 0: bit 0 directed, bits 1-2 node ID type, bits 3-4 hyperedge ID

@@ -1,5 +1,5 @@
 // Readers of the free-form R lists that carry recipes and components. Each
-// returns its value or a DecodedIntegrity failure with one fixed message;
+// returns its value or a kDecodedIntegrity failure with one fixed message;
 // none raises an R error.
 #pragma once
 

@@ -16,8 +16,8 @@
 namespace vellumkite {
 
 /// The layer below the buffered reader: a file, or a decompressor over a file.
-/// A failed read is an Io failure whose message is the error's text; damaged
-/// compressed data is a Decode failure, raised where it is found.
+/// A failed read is a kIo failure whose message is the error's text; damaged
+/// compressed data is a kDecode failure, raised where it is found.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;

@@ -37,7 +37,7 @@ struct IoError {
 struct Failure {
   std::string message;
   FailureCategory category = FailureCategory::kDecode;
-  std::optional<IoError> io_error;  ///< present exactly for category Io
+  std::optional<IoError> io_error;  ///< present exactly for category kIo
 
   static Failure unsupported(std::string message) {
     return {std::move(message), FailureCategory::kUnsupportedDecoder, std::nullopt};
@@ -51,7 +51,7 @@ struct Failure {
   static Failure interrupted() {
     return {"interrupted", FailureCategory::kInterrupted, std::nullopt};
   }
-  /// An Io failure always carries its I/O error and shows its text.
+  /// A kIo failure always carries its I/O error and shows its text.
   static Failure io(IoError error) {
     std::string text = error.text;
     return {std::move(text), FailureCategory::kIo, std::move(error)};

@@ -13,7 +13,7 @@ namespace vellumkite {
 /// missing), edge "source" and "target" of that type naming nodes, and an
 /// optional unique edge "id". Returns "directed", then nodes/<column> and
 /// edges/<column> in table order; the columns are moved, not copied. Every
-/// failure is Decode. Never polls: the table decoding does.
+/// failure is kDecode. Never polls: the table decoding does.
 Result<std::vector<LogicalComponent>> decode_graph_tables(std::vector<LogicalComponent> nodes,
                                                           std::vector<LogicalComponent> edges,
                                                           bool directed);

@@ -30,7 +30,7 @@ struct HifRecipe {
 /// Reads the whole document, releases the stream, then checks it and returns
 /// "directed", nodes/..., hyperedges/... and incidences/... columns, rows in
 /// document order (entities that only incidences name come after the listed
-/// ones). Every failure is Decode but the stream's own, which come back as
+/// ones). Every failure is kDecode but the stream's own, which come back as
 /// the stream gave them (an interrupt taken while a FIFO is waited on stays
 /// Interrupted). Never polls itself: a large document is read and checked in
 /// one stretch.

@@ -53,7 +53,7 @@ class InflatedBody {
 std::size_t http_gzip_size_hint(const std::uint8_t* data, std::size_t size);
 
 /// Inflates the single gzip member in data[0, size) into `body`. Failures
-/// are Decode: "malformed or truncated gzip stream: " followed by the
+/// are kDecode: "malformed or truncated gzip stream: " followed by the
 /// reader's text, or the trailing-bytes failure.
 Status inflate_http_gzip_body(const std::uint8_t* data, std::size_t size, InflatedBody& body);
 

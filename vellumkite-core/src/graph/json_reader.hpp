@@ -16,7 +16,7 @@ namespace vellumkite {
 inline constexpr std::size_t kJsonDepthLimit = 127;
 
 /// The document's value, read through the stream's buffer up to its end. A
-/// syntax fault fails (category Decode) as its description + " at line " + L
+/// syntax fault fails (category kDecode) as its description + " at line " + L
 /// + " column " + C, where C counts the bytes of line L read so far, the
 /// faulty byte included; a failure of the stream itself comes back as the
 /// stream gave it. The stream is released in every case.

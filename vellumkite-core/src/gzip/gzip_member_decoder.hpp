@@ -33,7 +33,7 @@ class GzipMemberDecoder {
 
   /// Takes bytes of `input` and writes decoded bytes to `out` until the input
   /// is used up, the output is full or the member ends; it never reads past the
-  /// member's trailer. Failures are Decode failures with the decoder's fixed
+  /// member's trailer. Failures are kDecode failures with the decoder's fixed
   /// texts.
   /// A fault found after some output was written this step is returned by the
   /// next step, so every byte decoded before the fault reaches the caller.

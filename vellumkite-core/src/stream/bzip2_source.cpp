@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kBzip2InputSize = 8192;
 constexpr const char* kEndInsideStream = "decompression not finished but EOF reached";
 
-// What libbz2 refuses is the artifact's content, not a failed read: Decode.
+// What libbz2 refuses is the artifact's content, not a failed read: kDecode.
 Failure bzip2_failure(int code) {
   const char* text;
   switch (code) {

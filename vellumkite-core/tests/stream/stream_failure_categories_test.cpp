@@ -1,6 +1,6 @@
 // What every decoder makes of a stream that fails under it: damaged gzip or
-// bzip2 data is Decode, a failed read is Io, and an interrupt taken while a
-// FIFO is waited on is Interrupted, whichever decoder reads the stream.
+// bzip2 data is kDecode, a failed read is kIo, and an interrupt taken while a
+// FIFO is waited on is kInterrupted, whichever decoder reads the stream.
 // Windows has no FIFOs and refuses to open a directory: those two cases are
 // for POSIX systems only, and the bzip2 ones for builds with libbz2.
 #include <gtest/gtest.h>
