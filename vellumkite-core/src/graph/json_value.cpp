@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "graph/large_block_memory.hpp"
+#include "large_block_memory.hpp"
 
 namespace vellumkite {
 

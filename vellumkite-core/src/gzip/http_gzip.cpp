@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graph/large_block_memory.hpp"
 #include "gzip/gzip_member_decoder.hpp"
+#include "large_block_memory.hpp"
 
 namespace vellumkite {
 

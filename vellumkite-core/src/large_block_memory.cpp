@@ -1,6 +1,6 @@
 // The one place the core talks to the system about memory: the JSON arena's
 // blocks, and the buffers HTTP bodies are inflated into.
-#include "graph/large_block_memory.hpp"
+#include "large_block_memory.hpp"
 
 #include <cstdint>
 #include <cstdlib>
