@@ -14,7 +14,7 @@
 namespace vellumkite {
 
 /// The complete canonical bytes, or the first well-formedness failure
-/// (DecodedIntegrity) or "interrupted" (Interrupted).
+/// (kDecodedIntegrity) or "interrupted" (kInterrupted).
 Result<std::vector<std::uint8_t>> encode_canonical(const std::vector<LogicalComponent>& components,
                                                    const InterruptPoll& interrupt_poll);
 

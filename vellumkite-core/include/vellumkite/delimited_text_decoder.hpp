@@ -22,7 +22,7 @@ struct DelimitedTextRecipe {
   std::vector<std::string> missing_values;
 };
 
-/// Rejects the recipe as a whole (UnsupportedDecoder) before any byte is read.
+/// Rejects the recipe as a whole (kUnsupportedDecoder) before any byte is read.
 Status check_delimited_recipe(const DelimitedTextRecipe& recipe);
 
 /// What precedes the data, and when the decode polls for an interrupt. The

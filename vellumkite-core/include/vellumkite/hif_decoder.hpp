@@ -32,7 +32,7 @@ struct HifRecipe {
 /// document order (entities that only incidences name come after the listed
 /// ones). Every failure is kDecode but the stream's own, which come back as
 /// the stream gave them (an interrupt taken while a FIFO is waited on stays
-/// Interrupted). Never polls itself: a large document is read and checked in
+/// kInterrupted). Never polls itself: a large document is read and checked in
 /// one stretch.
 Result<std::vector<LogicalComponent>> decode_hif(ArtifactStream stream, const HifRecipe& recipe);
 

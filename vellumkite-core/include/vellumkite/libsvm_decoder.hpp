@@ -20,7 +20,7 @@ struct LibsvmRecipe {
   std::string target_name;
   /// Columns of the feature matrix, 1 to 2^53 - 1; the 0 it starts with is rejected.
   std::uint64_t feature_count = 0;
-  /// Float64 or Int64; the check rejects the other types.
+  /// kFloat64 or kInt64; the check rejects the other types.
   LogicalType label_type = LogicalType::kFloat64;
 };
 

@@ -19,7 +19,7 @@ enum class LeadingPlus : bool { kRejected = false, kAccepted = true };
 /// millions of fields use these and ask for a message only on failure.
 enum class TokenOutcome : std::uint8_t { kOk, kMalformed, kOutOfRange };
 
-/// Sets `value` when the outcome is Ok; OutOfRange means non-finite.
+/// Sets `value` when the outcome is kOk; kOutOfRange means non-finite.
 TokenOutcome convert_float64(std::string_view token, LeadingPlus leading_plus, double& value);
 /// Sets `value` when the outcome is Ok.
 TokenOutcome convert_int64(std::string_view token, LeadingPlus leading_plus, std::int64_t& value);

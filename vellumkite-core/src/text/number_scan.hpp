@@ -152,7 +152,7 @@ inline bool convert_exactly(const Float64Scan& scan, double& value) {
 }
 
 /// Converts a well-formed scan correctly rounded: Ok (value set) or
-/// OutOfRange (non-finite).
+/// kOutOfRange (non-finite).
 TokenOutcome convert_scanned_float64(const Float64Scan& scan, double& value);
 
 }  // namespace vellumkite::text

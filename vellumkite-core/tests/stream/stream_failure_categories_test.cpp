@@ -110,7 +110,7 @@ const Damage kDamages[] = {
 #endif
 };
 
-// The failure's text and category, and its I/O error exactly for Io.
+// The failure's text and category, and its I/O error exactly for kIo.
 void ExpectFailure(const Result<Components>& outcome, FailureCategory category,
                    const std::string& message) {
   ASSERT_FALSE(outcome.ok());
