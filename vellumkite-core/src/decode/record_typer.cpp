@@ -6,6 +6,7 @@
 
 #include "decode/append_token.hpp"
 #include "decode/column_growth.hpp"
+#include "large_block_memory.hpp"
 #include "text/byte_search.hpp"
 #include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
@@ -16,6 +17,23 @@ namespace {
 
 Failure wrong_field_count() {
   return Failure::decode("data record has the wrong number of fields");
+}
+
+// Advice only: the pages of [begin, end) are still to be touched.
+template <typename T>
+void advise_unwritten(const T* begin, const T* end) {
+  advise_huge_pages(const_cast<T*>(begin), static_cast<std::size_t>(end - begin) * sizeof(T));
+}
+
+// As reserve, but the new storage is advised before the old values are
+// copied into it, so that the copy too faults in huge pages.
+template <typename T>
+void grow_in_huge_pages(std::vector<T>& sequence, std::size_t capacity) {
+  std::vector<T> grown;
+  grown.reserve(capacity);
+  advise_unwritten(grown.data(), grown.data() + grown.capacity());
+  grown.assign(sequence.begin(), sequence.end());
+  sequence.swap(grown);
 }
 
 }  // namespace
@@ -173,11 +191,13 @@ Status RecordTyper::finish_row() {
   return row_poll_ != nullptr ? poll(*row_poll_) : Status();
 }
 
-// Columns grow by kColumnGrowth once fewer than kRowsPerPoll rows fit.
+// Columns grow by kColumnGrowth once fewer than kRowsPerPoll rows fit. The
+// room reserved is asked for in huge pages: faulting a million rows of
+// columns in 4 KiB pages costs a fifth of the decode.
 void RecordTyper::reserve_ahead() {
   const auto grow = [](auto& sequence) {
     if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
-      sequence.reserve(kColumnGrowth * sequence.capacity() + kRowsPerPoll);
+      grow_in_huge_pages(sequence, kColumnGrowth * sequence.capacity() + kRowsPerPoll);
     }
   };
   for (LogicalComponent& column : columns_) {
@@ -190,6 +210,10 @@ void RecordTyper::reserve_ahead() {
           strings->byte_capacity() - bytes < bytes_ahead) {
         strings->reserve(kColumnGrowth * strings->offsets().capacity() + kRowsPerPoll,
                          kColumnGrowth * strings->byte_capacity() + bytes_ahead);
+        const IndexValues& offsets = strings->offsets();
+        advise_unwritten(offsets.data() + offsets.size(), offsets.data() + offsets.capacity());
+        advise_unwritten(strings->bytes().data() + bytes,
+                         strings->bytes().data() + strings->byte_capacity());
       }
     } else {
       std::visit(
