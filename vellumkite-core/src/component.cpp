@@ -1,5 +1,7 @@
 #include "vellumkite/component.hpp"
 
+#include "large_block_memory.hpp"
+
 namespace vellumkite {
 
 std::string_view logical_type_name(LogicalType type) {
@@ -50,6 +52,11 @@ void append_placeholder(ComponentValues& values) {
         }
       },
       values);
+}
+
+void StringValues::reserve_in_huge_pages(std::size_t values, std::size_t bytes) {
+  vellumkite::reserve_in_huge_pages(offsets_, values + 1);
+  bytes_.reserve_in_huge_pages(bytes);
 }
 
 LogicalComponent LogicalComponent::vector(std::string name, LogicalType type) {

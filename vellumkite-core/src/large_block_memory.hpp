@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace vellumkite {
 
@@ -18,5 +19,18 @@ unsigned char* allocate_large_block(std::size_t& capacity);
 /// Asks for huge pages under the whole huge pages within bytes[0, size) that
 /// are still to be touched, where the system lets a program ask; advice only.
 void advise_huge_pages(void* bytes, std::size_t size);
+
+/// As sequence.reserve(capacity), but the fresh storage is advised before
+/// the values held are copied into it, so that the copy too faults in huge
+/// pages.
+template <typename T>
+void reserve_in_huge_pages(std::vector<T>& sequence, std::size_t capacity) {
+  if (capacity <= sequence.capacity()) return;
+  std::vector<T> grown;
+  grown.reserve(capacity);
+  advise_huge_pages(grown.data(), grown.capacity() * sizeof(T));
+  grown.assign(sequence.begin(), sequence.end());
+  sequence.swap(grown);
+}
 
 }  // namespace vellumkite

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "large_block_memory.hpp"
+
 namespace vellumkite {
 
 TextBytes::TextBytes(const TextBytes& other) {
@@ -46,6 +48,17 @@ void TextBytes::reserve(std::size_t bytes) {
   void* grown = capacity_ > 0 ? std::realloc(data_, bytes) : std::malloc(bytes);
   if (grown == nullptr) throw std::bad_alloc();
   data_ = static_cast<char*>(grown);
+  capacity_ = bytes;
+}
+
+void TextBytes::reserve_in_huge_pages(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  char* const grown = static_cast<char*>(std::malloc(bytes));
+  if (grown == nullptr) throw std::bad_alloc();
+  advise_huge_pages(grown, bytes);
+  if (size_ > 0) std::memcpy(grown, data_, size_);
+  if (capacity_ > 0) std::free(data_);
+  data_ = grown;
   capacity_ = bytes;
 }
 

@@ -33,6 +33,10 @@ class TextBytes {
   }
   /// Makes room for `bytes` in all; never shrinks. Throws std::bad_alloc.
   void reserve(std::size_t bytes);
+  /// As reserve, into fresh storage asked for in huge pages before the bytes
+  /// held are copied in, where the system lets a program ask: for stores
+  /// that grow to many megabytes.
+  void reserve_in_huge_pages(std::size_t bytes);
   /// Empties the store and keeps its memory.
   void clear() { size_ = 0; }
 

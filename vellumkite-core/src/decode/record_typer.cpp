@@ -19,23 +19,6 @@ Failure wrong_field_count() {
   return Failure::decode("data record has the wrong number of fields");
 }
 
-// Advice only: the pages of [begin, end) are still to be touched.
-template <typename T>
-void advise_unwritten(const T* begin, const T* end) {
-  advise_huge_pages(const_cast<T*>(begin), static_cast<std::size_t>(end - begin) * sizeof(T));
-}
-
-// As reserve, but the new storage is advised before the old values are
-// copied into it, so that the copy too faults in huge pages.
-template <typename T>
-void grow_in_huge_pages(std::vector<T>& sequence, std::size_t capacity) {
-  std::vector<T> grown;
-  grown.reserve(capacity);
-  advise_unwritten(grown.data(), grown.data() + grown.capacity());
-  grown.assign(sequence.begin(), sequence.end());
-  sequence.swap(grown);
-}
-
 }  // namespace
 
 RecordTyper::RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
@@ -197,7 +180,7 @@ Status RecordTyper::finish_row() {
 void RecordTyper::reserve_ahead() {
   const auto grow = [](auto& sequence) {
     if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
-      grow_in_huge_pages(sequence, kColumnGrowth * sequence.capacity() + kRowsPerPoll);
+      reserve_in_huge_pages(sequence, kColumnGrowth * sequence.capacity() + kRowsPerPoll);
     }
   };
   for (LogicalComponent& column : columns_) {
@@ -208,12 +191,8 @@ void RecordTyper::reserve_ahead() {
       const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
       if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
           strings->byte_capacity() - bytes < bytes_ahead) {
-        strings->reserve(kColumnGrowth * strings->offsets().capacity() + kRowsPerPoll,
-                         kColumnGrowth * strings->byte_capacity() + bytes_ahead);
-        const IndexValues& offsets = strings->offsets();
-        advise_unwritten(offsets.data() + offsets.size(), offsets.data() + offsets.capacity());
-        advise_unwritten(strings->bytes().data() + bytes,
-                         strings->bytes().data() + strings->byte_capacity());
+        strings->reserve_in_huge_pages(kColumnGrowth * strings->offsets().capacity() + kRowsPerPoll,
+                                       kColumnGrowth * strings->byte_capacity() + bytes_ahead);
       }
     } else {
       std::visit(
