@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "decode/append_token.hpp"
@@ -9,6 +10,7 @@
 #include "large_block_memory.hpp"
 #include "text/byte_search.hpp"
 #include "text/number_scan.hpp"
+#include "text/wide_number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -17,6 +19,13 @@ namespace {
 
 Failure wrong_field_count() {
   return Failure::decode("data record has the wrong number of fields");
+}
+
+// The first byte the number scans may read for the fields of `record`: a
+// record in place lies in the index's window, all of it still in the
+// stream's buffer; a record gathered apart, from its own start.
+const char* readable_begin_of(const Record& record) {
+  return record.index_origin != nullptr ? record.index_origin : record.text.data();
 }
 
 }  // namespace
@@ -30,7 +39,7 @@ RecordTyper::RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
       row_poll_(row_poll) {}
 
 Status RecordTyper::type_record(const Record& record) {
-  VK_TRY(record.has_quote ? type_split_fields(record.text) : type_quote_free(record));
+  VK_TRY(record.has_quote ? type_split_fields(record) : type_quote_free(record));
   return finish_row();
 }
 
@@ -54,13 +63,14 @@ Status RecordTyper::type_quote_free_as(const Record& record) {
   const FieldCutter cutter(record, delimiter_);
   const char* p = record.text.data();
   const char* const end = p + record.text.size();
+  const char* const readable_begin = readable_begin_of(record);
   const std::size_t column_count = columns_.size();
   for (std::size_t column = 0;; ++column) {
     if (column == column_count) return wrong_field_count();
-    const char* cut = type_in_place<true, kTracksMissing>(column, p, end, &cutter);
+    const char* cut = type_in_place<true, kTracksMissing>(column, p, end, readable_begin, &cutter);
     if (cut == nullptr) {
       cut = cutter.next(p, end);
-      Status typed = type_field(column, std::string_view(p, cut - p));
+      Status typed = type_field(column, std::string_view(p, cut - p), readable_begin);
       if (!typed.ok()) {
         // The field count outranks a bad cell, so count what is left first.
         std::size_t field_count = column + 1 + std::count(cut, end, delimiter_);
@@ -77,7 +87,8 @@ Status RecordTyper::type_quote_free_as(const Record& record) {
 // The common case: a field that is not a missing value. Cutting at the
 // delimiter, the token scanner finds the end of a number, so its digits
 // are read once, and `cutter` the end of a text; otherwise [p, end) is one
-// whole field. With kRejectMissing, a field found to be a declared missing
+// whole field. Any byte in [readable_begin, end) may be read, those before
+// p too. With kRejectMissing, a field found to be a declared missing
 // value is left to the general path. Returns the field's end after
 // appending its value, or nullptr, having appended nothing, when the field
 // needs the general path (which also gives any failure its message).
@@ -86,7 +97,8 @@ Status RecordTyper::type_quote_free_as(const Record& record) {
 // restores of a call cost about a tenth of the typing.
 template <bool kCutAtDelimiter, bool kRejectMissing>
 __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
-    std::size_t column, const char* p, const char* end, const FieldCutter* cutter) {
+    std::size_t column, const char* p, const char* end, const char* readable_begin,
+    const FieldCutter* cutter) {
   ComponentValues& values = columns_[column].values;
   const auto ends_field = [&](const char* stop) {
     return stop == end || (kCutAtDelimiter && *stop == delimiter_);
@@ -97,14 +109,16 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
   };
   switch (static_cast<LogicalType>(values.index())) {
     case LogicalType::kInt64: {
-      const text::Int64Scan scan = text::scan_int64(p, end, LeadingPlus::kRejected);
+      const text::Int64Scan scan =
+          text::scan_int64_wide(p, end, readable_begin, LeadingPlus::kRejected);
       if (!scan.well_formed || !scan.in_range || !ends_field(scan.stop)) return nullptr;
       if (is_missing(scan.stop)) return nullptr;
       std::get_if<Int64Values>(&values)->push_back(scan.value());
       return scan.stop;
     }
     case LogicalType::kFloat64: {
-      const text::Float64Scan scan = text::scan_float64(p, end, LeadingPlus::kRejected);
+      const text::Float64Scan scan =
+          text::scan_float64_wide(p, end, readable_begin, LeadingPlus::kRejected);
       if (!scan.well_formed || !ends_field(scan.stop) || is_missing(scan.stop)) return nullptr;
       double value;
       if (!text::convert_exactly(scan, value) &&
@@ -136,22 +150,29 @@ __attribute__((always_inline)) inline const char* RecordTyper::type_in_place(
   return nullptr;
 }
 
-Status RecordTyper::type_split_fields(std::string_view text) {
-  VK_TRY(split_fields(text, delimiter_, columns_.size(), field_list_));
+Status RecordTyper::type_split_fields(const Record& record) {
+  VK_TRY(split_fields(record.text, delimiter_, columns_.size(), field_list_));
   if (field_list_.fields.size() != columns_.size()) return wrong_field_count();
+  const char* const readable_begin = readable_begin_of(record);
+  const std::less_equal<const char*> at_or_before;
   for (std::size_t column = 0; column < columns_.size(); ++column) {
-    VK_TRY(type_field(column, field_list_.fields[column]));
+    const std::string_view field = field_list_.fields[column];
+    // A field with doubled quotes lies in the list's own buffer instead.
+    const bool in_record = at_or_before(record.text.data(), field.data()) &&
+                           at_or_before(field.data(), record.text.data() + record.text.size());
+    VK_TRY(type_field(column, field, in_record ? readable_begin : field.data()));
   }
   return Status();
 }
 
-Status RecordTyper::type_field(std::size_t column, std::string_view token) {
+Status RecordTyper::type_field(std::size_t column, std::string_view token,
+                               const char* readable_begin) {
   LogicalComponent& component = columns_[column];
   const bool present = !tracks_missing_ || !missing_values_.contains(token);
   if (!present) {
     append_placeholder(component.values);
   } else if (type_in_place<false, false>(column, token.data(), token.data() + token.size(),
-                                         nullptr) == nullptr) {
+                                         readable_begin, nullptr) == nullptr) {
     // Only now is the message built, by the same grammar that refused it.
     Failure failure = append_token(component, token, true, LeadingPlus::kRejected).failure();
     failure.message +=

@@ -54,11 +54,11 @@ class RecordTyper {
   Status type_quote_free(const Record& record);
   template <bool kTracksMissing>
   Status type_quote_free_as(const Record& record);
-  Status type_split_fields(std::string_view text);
-  Status type_field(std::size_t column, std::string_view token);
+  Status type_split_fields(const Record& record);
+  Status type_field(std::size_t column, std::string_view token, const char* readable_begin);
   template <bool kCutAtDelimiter, bool kRejectMissing>
   const char* type_in_place(std::size_t column, const char* p, const char* end,
-                            const FieldCutter* cutter);
+                            const char* readable_begin, const FieldCutter* cutter);
   Status finish_row();
   void reserve_ahead();
 

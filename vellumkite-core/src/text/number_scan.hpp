@@ -75,10 +75,29 @@ struct Float64Scan {
 // is still exact. Out of line, since most numbers never need it.
 std::size_t leading_zero_count(const char* fraction, std::size_t count);
 
+// The optional exponent at p, [(e|E) [sign] digits], read up to a cap far
+// past any finite double (`capped` says it was reached). False when an e
+// has no well-formed exponent after it; p is then where that scan stopped.
+__attribute__((always_inline)) inline bool read_exponent(const char*& p, const char* end,
+                                                         std::int64_t& exponent, bool& capped) {
+  constexpr std::int64_t kExponentCap = 100000;
+  if (p == end || (*p != 'e' && *p != 'E')) return true;
+  ++p;
+  bool negative_exponent = false;
+  if (p != end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+  const char* const exponent_digits = p;
+  for (unsigned digit; p != end && (digit = digit_value(*p)) <= 9; ++p) {
+    exponent = std::min<std::int64_t>(exponent * 10 + digit, kExponentCap);
+  }
+  if (p == exponent_digits) return false;
+  capped = exponent == kExponentCap;
+  if (negative_exponent) exponent = -exponent;
+  return true;
+}
+
 // [sign] int [. digits] [(e|E) [sign] digits]; int has no leading zero
 // unless it is a lone 0.
 inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus leading_plus) {
-  constexpr std::int64_t kExponentCap = 100000;  // far past any finite double
   Float64Scan scan;
   scan.negative = read_sign(p, end, leading_plus);
   scan.digits = p;
@@ -95,19 +114,9 @@ inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus lead
   }
   std::int64_t exponent = 0;
   bool exponent_capped = false;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative_exponent = false;
-    if (p != end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    const char* const exponent_digits = p;
-    for (unsigned digit; p != end && (digit = digit_value(*p)) <= 9; ++p) {
-      exponent = std::min<std::int64_t>(exponent * 10 + digit, kExponentCap);
-    }
-    scan.stop = p;
-    if (p == exponent_digits) return scan;
-    exponent_capped = exponent == kExponentCap;
-    if (negative_exponent) exponent = -exponent;
-  }
+  const bool exponent_well_formed = read_exponent(p, end, exponent, exponent_capped);
+  scan.stop = p;
+  if (!exponent_well_formed) return scan;
   std::size_t significant_count = int_count + fraction_count;
   if (significant_count > 19 && *scan.digits == '0') {
     significant_count = fraction_count - leading_zero_count(scan.digits + 2, fraction_count);
