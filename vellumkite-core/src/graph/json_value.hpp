@@ -16,6 +16,8 @@
 
 namespace vellumkite {
 
+struct JsonObjectShape;
+
 // Numbers come in three kinds, fixed by how they are written: an integer with
 // no sign, fraction or exponent that fits 64 bits unsigned; a negative integer
 // that fits 64 bits signed; and every other number, -0 included, as a binary64.
@@ -216,6 +218,10 @@ class JsonTreeBuilder {
     add_new_key(text);
   }
 
+  /// A key the document repeats from an object of a recorded shape: its
+  /// stored bytes serve as they are.
+  void add_stored_key(const JsonKey& key) { pending_keys_.push_back(key); }
+
   /// Where a container's children begin.
   struct Mark {
     std::size_t values;
@@ -227,6 +233,12 @@ class JsonTreeBuilder {
   /// The values since the mark, each after its key; of a key given more
   /// than once, the last member is kept.
   void close_object(Mark mark);
+  /// As close_object, and records the object's shape in `shape`, or no
+  /// shape where the object has none to follow.
+  void close_object(Mark mark, JsonObjectShape& shape);
+  /// Closes an object whose members since the mark have exactly the keys of
+  /// `shape`, in its order, laying it out as the shape says.
+  void close_object_like(Mark mark, const JsonObjectShape& shape);
 
   /// The document whose root is the one value added at the top level.
   JsonDocument finish();
@@ -266,6 +278,12 @@ class JsonTreeBuilder {
   // Puts the members since the mark in key order and drops each that a
   // later one of the same key overrides; returns how many are left.
   std::size_t sort_members(Mark mark);
+  // Closes an object of at most JsonObjectShape::kMaxMembers members
+  // through an index order, recording its shape where one is asked for.
+  void close_small_object(Mark mark, JsonObjectShape* shape);
+  // Adds the object whose members in key order are values[order[i]], of
+  // the stored key list `keys`, and drops the members since the mark.
+  void add_object(Mark mark, const std::uint8_t* order, std::size_t kept, const JsonKey* keys);
 
   static constexpr std::size_t kRecentKeySlots = 64;  // recent_key_slot() gives 6 bits
   static constexpr std::size_t kRecentKeyListSlots = 16;
