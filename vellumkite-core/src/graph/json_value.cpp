@@ -104,9 +104,18 @@ std::optional<JsonValue> JsonValue::member(std::string_view key) const {
 
 void JsonArenaBlock::Free::operator()(unsigned char* bytes) const { std::free(bytes); }
 
-JsonNode* JsonTreeBuilder::place_nodes(std::size_t count) {
-  return reinterpret_cast<JsonNode*>(place_in_blocks(tree_.node_blocks, count * sizeof(JsonNode),
-                                                     kFirstNodeBlock, kLargestNodeBlock));
+JsonNode* JsonTreeBuilder::place_nodes_in_new_block(std::size_t count) {
+  std::vector<JsonArenaBlock>& blocks = tree_.node_blocks;
+  if (!blocks.empty()) {
+    blocks.back().used = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(node_room_) -
+                                                  blocks.back().bytes.get());
+  }
+  JsonNode* const nodes = reinterpret_cast<JsonNode*>(
+      place_in_blocks(blocks, count * sizeof(JsonNode), kFirstNodeBlock, kLargestNodeBlock));
+  const JsonArenaBlock& block = blocks.back();
+  node_room_ = nodes + count;
+  node_room_end_ = reinterpret_cast<JsonNode*>(block.bytes.get() + block.capacity);
+  return nodes;
 }
 
 const JsonNode* JsonTreeBuilder::store_nodes(const JsonNode* first, std::size_t count) {
