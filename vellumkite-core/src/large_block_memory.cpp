@@ -1,5 +1,5 @@
 // The one place the core talks to the system about memory: the JSON arena's
-// blocks, and the buffers HTTP bodies are inflated into.
+// blocks, the buffers HTTP bodies are inflated into, and large hash tables.
 #include "large_block_memory.hpp"
 
 #include <cstdint>
