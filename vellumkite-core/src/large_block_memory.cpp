@@ -1,5 +1,6 @@
 // The one place the core talks to the system about memory: the JSON arena's
-// blocks, the buffers HTTP bodies are inflated into, and growing columns.
+// blocks, the buffers HTTP bodies are inflated into, growing columns and large
+// hash tables.
 #include "large_block_memory.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Large blocks of memory, asked for in huge pages where the system lets a
 // program ask: the JSON value arena's blocks, the buffer an HTTP gzip body
-// is inflated into, and the room decoded columns grow into. Faulting such
-// memory in 4 KiB pages costs more than filling it. This file is the one
-// that asks the system.
+// is inflated into, the room decoded columns grow into and the HIF decoder's
+// large hash tables. Faulting such memory in 4 KiB pages costs more than
+// filling it. This file is the one that asks the system.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "large_block_memory.hpp"
+
 namespace vellumkite {
 
 namespace {
@@ -43,7 +45,12 @@ template <typename Key>
 void EntityIdSet::grow(Table<Key>& table) {
   const std::size_t count =
       table.slots.empty() ? slot_count_for(expected_) : table.slots.size() * 2;
-  std::vector<Key> old_slots(count, vacant<Key>());
+  // A large table is probed at random: in huge pages a probe that misses
+  // the cache still finds its page in the TLB.
+  std::vector<Key> old_slots;
+  old_slots.reserve(count);
+  advise_huge_pages(old_slots.data(), count * sizeof(Key));
+  old_slots.assign(count, vacant<Key>());
   old_slots.swap(table.slots);
   table.mask = count - 1;
   for (const Key& member : old_slots) {

@@ -20,6 +20,7 @@
 #include "graph/json_value.hpp"
 #include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
+#include "large_block_memory.hpp"
 #include "vellumkite/hash_table_sizing.hpp"
 
 namespace vellumkite {
@@ -266,6 +267,10 @@ class MembershipSet {
       : nodes_(nodes), edges_(edges), directions_(directions) {
     const std::size_t rows = value_count(nodes.values);
     const std::size_t slots = slot_count_for(rows);
+    // Probes land anywhere in a table of millions of slots: in huge pages
+    // they miss the cache without missing the TLB as well.
+    slots_.reserve(slots);
+    advise_huge_pages(slots_.data(), slots * sizeof(std::uint64_t));
     slots_.assign(slots, kFree);
     mask_ = slots - 1;
     // Rows are below 2^row_bits, and no slot of a row is all ones (kFree):

@@ -1,10 +1,14 @@
 #include "graph/json_reader.hpp"
 
 #include <array>
+#include <cfloat>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "graph/json_object_shape.hpp"
 #include "graph/json_structural_index.hpp"
 #include "text/digit_run.hpp"
 #include "text/number_scan.hpp"
@@ -29,6 +33,10 @@ constexpr std::string_view kInvalidEscape = "invalid escape";
 constexpr std::string_view kInvalidUtf8 = "invalid unicode code point";
 constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view kUnpairedHighSurrogate = "unexpected end of hex escape";
+
+// Decimals with a fraction and at most this many digits take the reader's
+// own exact conversion.
+constexpr std::ptrdiff_t kShortDecimalDigits = 15;
 
 using text::append_utf8;
 using text::is_digit;
@@ -64,9 +72,13 @@ class JsonReader {
   }
 
  private:
+  // An object stays on the shape of the last object closed at its level
+  // while its keys repeat that shape's keys, as written.
+  static constexpr std::size_t kOffShape = static_cast<std::size_t>(-1);
   struct OpenContainer {
     bool object;
     JsonTreeBuilder::Mark mark;
+    std::size_t keys_on_shape;  // or kOffShape
   };
 
   // The artifact offset of the next unread byte.
@@ -112,12 +124,20 @@ class JsonReader {
   }
 
   // Inline for the common cases of no whitespace at all and of one space
-  // (after a colon or a comma).
+  // (after a colon or a comma) or one line feed (between elements).
   VK_HOT Status skip_whitespace() {
     if (p_ != end_ && *p_ > ' ') return Status();
-    if (end_ - p_ >= 2 && p_[0] == ' ' && p_[1] > ' ') {
-      ++p_;
-      return Status();
+    if (end_ - p_ >= 2 && p_[1] > ' ') {
+      if (p_[0] == ' ') {
+        ++p_;
+        return Status();
+      }
+      if (p_[0] == '\n') {
+        ++p_;
+        ++line_;
+        line_start_ = position();
+        return Status();
+      }
     }
     return skip_whitespace_run();
   }
@@ -151,21 +171,27 @@ class JsonReader {
         if (depth == kJsonDepthLimit) return fault_at_byte("recursion limit exceeded");
         ++p_;
         const bool object = c == '{';
-        open[depth++] = {object, builder_.mark()};
+        std::size_t keys_on_shape = kOffShape;
+        if (object) {
+          if (depth >= shapes_.size()) shapes_.resize(depth + 1);
+          if (shapes_[depth].count != 0) keys_on_shape = 0;
+        }
+        open[depth++] = {object, builder_.mark(), keys_on_shape};
         VK_TRY(skip_whitespace());
         if (p_ == end_) return fault_after_byte(object ? kEofInObject : kEofInList);
         if (*p_ != (object ? '}' : ']')) {
-          if (object) VK_TRY(read_key());
+          if (object) VK_TRY(read_member_key(open[depth - 1], shapes_[depth - 1]));
           continue;
         }
         ++p_;
-        close(open[--depth]);
+        --depth;
+        close(open[depth], depth);
       } else {
         VK_TRY(read_scalar(c));
       }
       for (;;) {
         if (depth == 0) return Status();
-        const OpenContainer& top = open[depth - 1];
+        OpenContainer& top = open[depth - 1];
         const char closer = top.object ? '}' : ']';
         VK_TRY(skip_whitespace());
         if (p_ == end_) return fault_after_byte(top.object ? kEofInObject : kEofInList);
@@ -173,24 +199,71 @@ class JsonReader {
           ++p_;
           VK_TRY(skip_whitespace());
           if (p_ != end_ && *p_ == closer) return fault_at_byte("trailing comma");
-          if (top.object) VK_TRY(read_key());
+          if (top.object) VK_TRY(read_member_key(top, shapes_[depth - 1]));
           break;
         }
         if (*p_ != closer) {
           return fault_at_byte(top.object ? "expected `,` or `}`" : "expected `,` or `]`");
         }
         ++p_;
-        close(open[--depth]);
+        --depth;
+        close(open[depth], depth);
       }
     }
   }
 
-  void close(const OpenContainer& container) {
-    if (container.object) {
-      builder_.close_object(container.mark);
-    } else {
+  // An object that kept to its shape to the end is laid out as the shape
+  // says; any other records its own shape for the next object at its level.
+  void close(OpenContainer& container, std::size_t level) {
+    if (!container.object) {
       builder_.close_array(container.mark);
+      return;
     }
+    JsonObjectShape& shape = shapes_[level];
+    if (container.keys_on_shape == shape.count) {
+      builder_.close_object_like(container.mark, shape);
+      return;
+    }
+    if (container.keys_on_shape != kOffShape) add_keys_on_shape(container, shape);
+    builder_.close_object(container.mark, shape);
+  }
+
+  // Keys matched on the shape are not added as they are met; an object
+  // that leaves its shape adds them then, for the general path.
+  void add_keys_on_shape(OpenContainer& object, const JsonObjectShape& shape) {
+    for (std::size_t i = 0; i < object.keys_on_shape; ++i)
+      builder_.add_stored_key(shape.written[i]);
+    object.keys_on_shape = kOffShape;
+  }
+
+  // A member's key and its colon, in an object that may be on its shape.
+  // The shape's next key is matched straight against the bytes; on the
+  // first difference, the object leaves its shape and the general path
+  // reads the key from its start.
+  VK_HOT Status read_member_key(OpenContainer& object, const JsonObjectShape& shape) {
+    if (object.keys_on_shape != kOffShape) {
+      VK_TRY(skip_whitespace());
+      if (object.keys_on_shape < shape.count &&
+          take_shape_key(shape.written[object.keys_on_shape])) {
+        ++object.keys_on_shape;
+        return Status();
+      }
+      add_keys_on_shape(object, shape);
+    }
+    return read_key();
+  }
+
+  // Moves past `"key":` at p_ when the bytes are exactly those, all in the
+  // buffer. The key is plain (see JsonObjectShape), so its bytes hold no
+  // escape, line feed or quote: the quote after them closes the string, and
+  // neither the line nor any fault is passed over.
+  VK_HOT bool take_shape_key(const JsonKey& key) {
+    const std::size_t size = key.size;
+    if (static_cast<std::size_t>(end_ - p_) < size + 3) return false;
+    if (p_[0] != '"' || p_[size + 1] != '"' || p_[size + 2] != ':') return false;
+    if (!same_short_bytes(reinterpret_cast<const char*>(p_ + 1), key.text, size)) return false;
+    p_ += size + 3;
+    return true;
   }
 
   // A member's key and its colon, at the first byte of the key.
@@ -223,7 +296,10 @@ class JsonReader {
         builder_.add_null();
         return Status();
       default:
-        if (c == '-' || is_digit(c)) return read_number();
+        if (c == '-' || is_digit(c)) {
+          if (read_short_number()) return Status();
+          return read_number();
+        }
         return fault_at_byte("expected value");
     }
   }
@@ -241,11 +317,11 @@ class JsonReader {
     return Status();
   }
 
-  // Most numbers lie wholly in the buffer and are scanned there. One that
+  // Most numbers are short (read_short_number); the others mostly lie
+  // wholly in the buffer and are scanned there. One that
   // may go on past the buffer's end, or that breaks the grammar, is read
   // again byte by byte, which also finds the faulty byte.
   Status read_number() {
-    if (read_short_integer()) return Status();
     const char* const start = reinterpret_cast<const char*>(p_);
     const char* const end = reinterpret_cast<const char*>(end_);
     const text::Float64Scan scan = text::scan_float64(start, end, LeadingPlus::kRejected);
@@ -274,12 +350,13 @@ class JsonReader {
     return Status();
   }
 
-  // Most numbers of a large document are IDs: integers of a few digits that
-  // end within the buffer. Adds one such and moves past it, or returns false
-  // having read nothing, for every other number: a leading zero before a
-  // digit, a fraction, an exponent, 19 digits or more, -0, a fault, or a
-  // token that reaches the buffer's end.
-  VK_HOT bool read_short_integer() {
+  // Most numbers of a large document are IDs, integers of a few digits,
+  // and weights, short decimals such as 0.49, that end within the buffer.
+  // Adds one such and moves past it, or returns false having read nothing,
+  // for every other number: a leading zero before a digit, an exponent, 19
+  // integer digits or more, more than kShortDecimalDigits digits with a
+  // fraction, -0, a fault, or a token that reaches the buffer's end.
+  VK_HOT bool read_short_number() {
     const unsigned char* q = p_;
     const bool negative = *q == '-';
     if (negative) ++q;
@@ -287,13 +364,40 @@ class JsonReader {
     std::uint64_t magnitude = 0;
     const unsigned char* const limit = end_ - digits > 18 ? digits + 18 : end_;
     while (q != limit && is_digit(*q)) magnitude = magnitude * 10 + (*q++ - '0');
-    if (q == digits || q == end_ || is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E') {
-      return false;
-    }
+    if (q == digits || q == end_ || is_digit(*q) || *q == 'e' || *q == 'E') return false;
     if (*digits == '0' && q - digits > 1) return false;
+    if (*q == '.') return read_short_fraction(negative, magnitude, q + 1, q - digits);
     if (!add_integer(negative, magnitude)) return false;
     p_ = q;
     return true;
+  }
+
+  // The fraction of a short decimal, at its first digit. With at most 15
+  // digits in all the mantissa is below 2^53, and 10^k up to 10^22 is exact,
+  // so one division rounds the exact value correctly: the very double that
+  // the general conversion gives.
+  VK_HOT bool read_short_fraction(bool negative, std::uint64_t magnitude, const unsigned char* q,
+                                  std::ptrdiff_t integer_digits) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (integer_digits >= kShortDecimalDigits) return false;
+    const unsigned char* const fraction = q;
+    const std::ptrdiff_t room = kShortDecimalDigits - integer_digits;
+    const unsigned char* const limit = end_ - fraction > room ? fraction + room : end_;
+    while (q != limit && is_digit(*q)) magnitude = magnitude * 10 + (*q++ - '0');
+    if (q == fraction || q == end_ || is_digit(*q) || *q == 'e' || *q == 'E') return false;
+    const double value = static_cast<double>(magnitude) / kPowersOfTen[q - fraction];
+    builder_.add_float(negative ? -value : value);
+    p_ = q;
+    return true;
+#else
+    (void)negative;
+    (void)magnitude;
+    (void)q;
+    (void)integer_digits;
+    return false;
+#endif
   }
 
   // Adds the integer of this sign and magnitude when it has an integer kind.
@@ -519,8 +623,9 @@ class JsonReader {
   std::uint64_t line_start_ = 0;  // artifact offset of the current line's first byte
   JsonStructuralIndex index_;     // of the peeked bytes
   JsonTreeBuilder builder_;
-  std::string number_;  // the bytes of a number read byte by byte
-  std::string text_;    // a string that needs decoding or spans refills
+  std::vector<JsonObjectShape> shapes_;  // of the last object closed at each level
+  std::string number_;                   // the bytes of a number read byte by byte
+  std::string text_;                     // a string that needs decoding or spans refills
 };
 
 #undef VK_HOT

@@ -4,16 +4,15 @@
 #include <cstdlib>
 #include <new>
 
+#include "graph/json_object_shape.hpp"
 #include "large_block_memory.hpp"
 
 namespace vellumkite {
 
 namespace {
 
-// Objects up to this many members are sorted in place by insertion, and
-// searched by a scan; larger ones are sorted through an index and searched
-// by halving.
-constexpr std::size_t kInsertionSortLimit = 16;
+// Objects up to this many members are searched by a scan, larger ones by
+// halving.
 constexpr std::size_t kScanLimit = 8;
 
 // Blocks start small, for the many small documents, and double up to a
@@ -27,6 +26,17 @@ static_assert(sizeof(JsonKey) == sizeof(JsonNode), "key lists live in the node b
 
 bool same_key(const JsonKey& a, const JsonKey& b) {
   return a.size == b.size && (a.text == b.text || same_short_bytes(a.text, b.text, a.size));
+}
+
+// Keys whose bytes stand in the document as they are stored: printable
+// ASCII with no quote or backslash. A shape holds only such keys, so that
+// the reader can match them against the document's bytes.
+bool is_plain_key(const JsonKey& key) {
+  for (std::size_t i = 0; i < key.size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(key.text[i]);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return key.size != 0;
 }
 
 // Bytes compare as unsigned, as std::string_view does in lookups.
@@ -94,9 +104,18 @@ std::optional<JsonValue> JsonValue::member(std::string_view key) const {
 
 void JsonArenaBlock::Free::operator()(unsigned char* bytes) const { std::free(bytes); }
 
-JsonNode* JsonTreeBuilder::place_nodes(std::size_t count) {
-  return reinterpret_cast<JsonNode*>(place_in_blocks(tree_.node_blocks, count * sizeof(JsonNode),
-                                                     kFirstNodeBlock, kLargestNodeBlock));
+JsonNode* JsonTreeBuilder::place_nodes_in_new_block(std::size_t count) {
+  std::vector<JsonArenaBlock>& blocks = tree_.node_blocks;
+  if (!blocks.empty()) {
+    blocks.back().used = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(node_room_) -
+                                                  blocks.back().bytes.get());
+  }
+  JsonNode* const nodes = reinterpret_cast<JsonNode*>(
+      place_in_blocks(blocks, count * sizeof(JsonNode), kFirstNodeBlock, kLargestNodeBlock));
+  const JsonArenaBlock& block = blocks.back();
+  node_room_ = nodes + count;
+  node_room_end_ = reinterpret_cast<JsonNode*>(block.bytes.get() + block.capacity);
+  return nodes;
 }
 
 const JsonNode* JsonTreeBuilder::store_nodes(const JsonNode* first, std::size_t count) {
@@ -147,35 +166,21 @@ std::size_t JsonTreeBuilder::sort_members(Mark mark) {
   while (unsorted < count && key_less(keys[unsorted - 1], keys[unsorted])) ++unsorted;
   // Keys in strictly increasing order, as many writers emit them, cannot repeat.
   if (unsorted >= count) return count;
-  if (count > kInsertionSortLimit) {
-    order_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) order_[i] = i;
-    // Equal keys in member order: stable, but without the buffer that
-    // std::stable_sort allocates on every call.
-    const auto less = [&](std::size_t a, std::size_t b) { return key_less(keys[a], keys[b]); };
-    std::sort(order_.begin(), order_.end(),
-              [&](std::size_t a, std::size_t b) { return less(a, b) || (!less(b, a) && a < b); });
-    sorted_keys_.clear();
-    sorted_values_.clear();
-    for (const std::size_t i : order_) {
-      sorted_keys_.push_back(keys[i]);
-      sorted_values_.push_back(values[i]);
-    }
-    std::copy(sorted_keys_.begin(), sorted_keys_.end(), keys);
-    std::copy(sorted_values_.begin(), sorted_values_.end(), values);
-  } else {
-    for (; unsorted < count; ++unsorted) {
-      const JsonKey key = keys[unsorted];
-      const JsonNode value = values[unsorted];
-      std::size_t j = unsorted;
-      for (; j > 0 && key_less(key, keys[j - 1]); --j) {
-        keys[j] = keys[j - 1];
-        values[j] = values[j - 1];
-      }
-      keys[j] = key;
-      values[j] = value;
-    }
+  order_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) order_[i] = i;
+  // Equal keys in member order: stable, but without the buffer that
+  // std::stable_sort allocates on every call.
+  const auto less = [&](std::size_t a, std::size_t b) { return key_less(keys[a], keys[b]); };
+  std::sort(order_.begin(), order_.end(),
+            [&](std::size_t a, std::size_t b) { return less(a, b) || (!less(b, a) && a < b); });
+  sorted_keys_.clear();
+  sorted_values_.clear();
+  for (const std::size_t i : order_) {
+    sorted_keys_.push_back(keys[i]);
+    sorted_values_.push_back(values[i]);
   }
+  std::copy(sorted_keys_.begin(), sorted_keys_.end(), keys);
+  std::copy(sorted_values_.begin(), sorted_values_.end(), values);
   // Drops each member whose successor has the same key. A dropped value's
   // own children stay in the arena, unreferenced.
   std::size_t kept = 0;
@@ -206,16 +211,77 @@ const JsonKey* JsonTreeBuilder::stored_key_list(const JsonKey* keys, std::size_t
 }
 
 void JsonTreeBuilder::close_object(Mark mark) {
+  if (pending_keys_.size() - mark.keys <= JsonObjectShape::kMaxMembers) {
+    close_small_object(mark, nullptr);
+    return;
+  }
   const std::size_t kept = sort_members(mark);
+  const JsonKey* const keys = stored_key_list(pending_keys_.data() + mark.keys, kept);
+  JsonNode* const nodes = place_nodes(kept + 1);
+  nodes[0].keys = keys;
+  nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::kNull);
+  std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(mark.values),
+            pending_.begin() + static_cast<std::ptrdiff_t>(mark.values + kept), nodes + 1);
+  pending_.resize(mark.values);
+  pending_keys_.resize(mark.keys);
+  add_node(JsonKind::kObject, 0, kept).children = nodes;
+}
+
+void JsonTreeBuilder::close_object(Mark mark, JsonObjectShape& shape) {
+  if (pending_keys_.size() - mark.keys <= JsonObjectShape::kMaxMembers) {
+    close_small_object(mark, &shape);
+    return;
+  }
+  shape.count = 0;
+  close_object(mark);
+}
+
+void JsonTreeBuilder::close_small_object(Mark mark, JsonObjectShape* shape) {
+  const JsonKey* const keys = pending_keys_.data() + mark.keys;
+  const std::size_t count = pending_keys_.size() - mark.keys;
+  // A stable insertion sort of member indices: among equal keys the member
+  // written last stays last, and is the one kept.
+  std::array<std::uint8_t, JsonObjectShape::kMaxMembers> order;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t member = static_cast<std::uint8_t>(i);
+    std::size_t j = i;
+    for (; j > 0 && key_less(keys[member], keys[order[j - 1]]); --j) order[j] = order[j - 1];
+    order[j] = member;
+  }
+  std::array<JsonKey, JsonObjectShape::kMaxMembers> sorted_keys;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 1 < count && !key_less(keys[order[i]], keys[order[i + 1]])) continue;
+    sorted_keys[kept] = keys[order[i]];
+    order[kept++] = order[i];
+  }
+  const JsonKey* const stored = kept == 0 ? nullptr : stored_key_list(sorted_keys.data(), kept);
+  if (shape != nullptr) {
+    bool plain = count != 0;
+    for (std::size_t i = 0; plain && i < count; ++i) plain = is_plain_key(keys[i]);
+    shape->count = plain ? count : 0;
+    shape->kept = kept;
+    std::copy(keys, keys + count, shape->written.begin());
+    shape->order = order;
+    shape->stored_keys = stored;
+  }
+  add_object(mark, order.data(), kept, stored);
+}
+
+void JsonTreeBuilder::close_object_like(Mark mark, const JsonObjectShape& shape) {
+  add_object(mark, shape.order.data(), shape.kept, shape.stored_keys);
+}
+
+void JsonTreeBuilder::add_object(Mark mark, const std::uint8_t* order, std::size_t kept,
+                                 const JsonKey* keys) {
   const JsonNode* children = nullptr;
   if (kept != 0) {
-    const JsonKey* const keys = stored_key_list(pending_keys_.data() + mark.keys, kept);
     JsonNode* const nodes = place_nodes(kept + 1);
     nodes[0].keys = keys;
     nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::kNull);
     // Objects are small: a loop beats a call of memcpy.
     const JsonNode* const values = pending_.data() + mark.values;
-    for (std::size_t i = 0; i < kept; ++i) nodes[1 + i] = values[i];
+    for (std::size_t i = 0; i < kept; ++i) nodes[1 + i] = values[order[i]];
     children = nodes;
   }
   pending_.resize(mark.values);

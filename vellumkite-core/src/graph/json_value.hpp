@@ -16,6 +16,8 @@
 
 namespace vellumkite {
 
+struct JsonObjectShape;
+
 // Numbers come in three kinds, fixed by how they are written: an integer with
 // no sign, fraction or exponent that fits 64 bits unsigned; a negative integer
 // that fits 64 bits signed; and every other number, -0 included, as a binary64.
@@ -36,8 +38,25 @@ struct JsonKey {
   std::uint64_t size;
 };
 
-// Keys are short, so a byte loop beats a call of memcmp.
+// Keys are short, so inline word compares beat a call of memcmp: from 4
+// bytes on, the first and the last word cover every byte (overlapping
+// where the size is no multiple of the word), and no load reads past
+// either text.
 inline bool same_short_bytes(const char* a, const char* b, std::size_t size) {
+  const auto same_word = [&](auto word, std::size_t at) {
+    decltype(word) x;
+    decltype(word) y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x == y;
+  };
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (!same_word(std::uint64_t{}, at)) return false;
+    }
+    return same_word(std::uint64_t{}, size - 8);
+  }
+  if (size >= 4) return same_word(std::uint32_t{}, 0) && same_word(std::uint32_t{}, size - 4);
   for (std::size_t i = 0; i < size; ++i) {
     if (a[i] != b[i]) return false;
   }
@@ -216,6 +235,10 @@ class JsonTreeBuilder {
     add_new_key(text);
   }
 
+  /// A key the document repeats from an object of a recorded shape: its
+  /// stored bytes serve as they are.
+  void add_stored_key(const JsonKey& key) { pending_keys_.push_back(key); }
+
   /// Where a container's children begin.
   struct Mark {
     std::size_t values;
@@ -227,6 +250,12 @@ class JsonTreeBuilder {
   /// The values since the mark, each after its key; of a key given more
   /// than once, the last member is kept.
   void close_object(Mark mark);
+  /// As close_object, and records the object's shape in `shape`, or no
+  /// shape where the object has none to follow.
+  void close_object(Mark mark, JsonObjectShape& shape);
+  /// Closes an object whose members since the mark have exactly the keys of
+  /// `shape`, in its order, laying it out as the shape says.
+  void close_object_like(Mark mark, const JsonObjectShape& shape);
 
   /// The document whose root is the one value added at the top level.
   JsonDocument finish();
@@ -256,7 +285,15 @@ class JsonTreeBuilder {
   // add_key for a key that is not the one remembered in its slot.
   void add_new_key(std::string_view text);
   // Room for `count` nodes in the blocks, where they will never move.
-  JsonNode* place_nodes(std::size_t count);
+  JsonNode* place_nodes(std::size_t count) {
+    if (static_cast<std::size_t>(node_room_end_ - node_room_) < count) {
+      return place_nodes_in_new_block(count);
+    }
+    JsonNode* const nodes = node_room_;
+    node_room_ += count;
+    return nodes;
+  }
+  JsonNode* place_nodes_in_new_block(std::size_t count);
   // Copies into the blocks.
   const JsonNode* store_nodes(const JsonNode* first, std::size_t count);
   const char* store_bytes(std::string_view bytes);
@@ -266,6 +303,12 @@ class JsonTreeBuilder {
   // Puts the members since the mark in key order and drops each that a
   // later one of the same key overrides; returns how many are left.
   std::size_t sort_members(Mark mark);
+  // Closes an object of at most JsonObjectShape::kMaxMembers members
+  // through an index order, recording its shape where one is asked for.
+  void close_small_object(Mark mark, JsonObjectShape* shape);
+  // Adds the object whose members in key order are values[order[i]], of
+  // the stored key list `keys`, and drops the members since the mark.
+  void add_object(Mark mark, const std::uint8_t* order, std::size_t kept, const JsonKey* keys);
 
   static constexpr std::size_t kRecentKeySlots = 64;  // recent_key_slot() gives 6 bits
   static constexpr std::size_t kRecentKeyListSlots = 16;
@@ -277,6 +320,10 @@ class JsonTreeBuilder {
   };
 
   JsonTree tree_;
+  // The room left in the last node block: kept here, since every object
+  // takes some, and written back to the block when it runs out.
+  JsonNode* node_room_ = nullptr;
+  JsonNode* node_room_end_ = nullptr;
   // Recently stored keys, for add_key; empty slots have no text.
   std::array<JsonKey, kRecentKeySlots> recent_keys_{};
   std::array<StoredKeyList, kRecentKeyListSlots> recent_key_lists_{};

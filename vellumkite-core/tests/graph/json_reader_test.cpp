@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "graph/json_description.hpp"
 #include "test_support.hpp"
+#include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
 namespace {
@@ -56,6 +58,62 @@ TEST(JsonReader, GivesNumbersTheKindTheirSpellingFixes) {
       EXPECT_EQ(read_described(c.bytes, shape), c.expected);
       EXPECT_EQ(read_described("[" + c.bytes + "," + c.bytes + "]", shape),
                 "[" + c.expected + "," + c.expected + "]");
+    }
+  }
+}
+
+// Short decimals take the reader's own conversion: each must give the very
+// bits of the general one, also where it hands a number over to it (16
+// digits, an exponent, a refill inside the number).
+TEST(JsonReader, ConvertsShortDecimalsAsTheGeneralConversionDoes) {
+  std::vector<std::string> tokens = {"0.49",
+                                     "5.01",
+                                     "-0.5",
+                                     "-0.0",
+                                     "0.000",
+                                     "0.1",
+                                     "0.3",
+                                     "2.675",
+                                     "-123.456",
+                                     "0.000000000000001",
+                                     "0.0000000000000001",
+                                     "12345678901234.5",
+                                     "123456789012345.6",
+                                     "999999999999999.9",
+                                     "99999999999999.99",
+                                     "9007199254740993.0",
+                                     "1.00000000000000",
+                                     "1.5e0",
+                                     "1.5E-3",
+                                     "10.25",
+                                     "7.0"};
+  // Mantissas of 1 to 17 digits, split at every place.
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const int digits = 1 + static_cast<int>((state >> 33) % 17);
+    std::string mantissa = std::to_string(state >> 1).substr(0, static_cast<std::size_t>(digits));
+    const std::size_t split = 1 + (state >> 40) % static_cast<std::size_t>(digits);
+    std::string token = mantissa.substr(0, split) + "." + mantissa.substr(split);
+    if (split == mantissa.size()) token = "0." + mantissa;
+    if ((state >> 20) & 1) token = "-" + token;
+    tokens.push_back(token);
+  }
+  std::string bytes = "[";
+  for (const std::string& token : tokens) bytes += token + ",";
+  bytes.back() = ']';
+  for (const testing::StreamShape shape : {stream_shapes()[0], stream_shapes()[5]}) {
+    Result<JsonDocument> document = read_json_document(stream_of(bytes, shape));
+    ASSERT_TRUE(document.ok()) << document.failure().message;
+    ASSERT_EQ(document->root().size(), tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      SCOPED_TRACE(tokens[i]);
+      const JsonValue value = document->root().element(i);
+      ASSERT_EQ(value.kind(), JsonKind::kFloat);
+      double expected = 0.0;
+      ASSERT_EQ(convert_float64(tokens[i], LeadingPlus::kRejected, expected), TokenOutcome::kOk);
+      const double read = value.float_value();
+      EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " vs " << expected;
     }
   }
 }
@@ -316,6 +374,66 @@ TEST(JsonReader, KeepsEveryKeyOfElementsThatRepeatThem) {
   ASSERT_TRUE(document.ok()) << document.failure().message;
   EXPECT_EQ(describe(document->root().element(1).member_or_null("ai")), "u2");
   EXPECT_TRUE(document->root().element(1).member_or_null("kb").is_null());
+}
+
+// An object whose keys repeat, as written, those of the last object closed
+// at its level is laid out as that one was. Every way of departing from
+// that shape must fall back to the general reading, and the next sibling
+// follow the departed one; through buffers of every shape, so that keys
+// also straddle refills.
+TEST(JsonReader, ReadsSiblingsThatDepartFromTheShapeBeforeThem) {
+  const std::vector<DocumentCase> siblings = {
+      {R"({"node":3,"weight":4})", "{node:u3,weight:u4}"},
+      {R"({"node":3})", "{node:u3}"},
+      {R"({"node":3,"weight":4,"attrs":{"a":[]}})", "{attrs:{a:[]},node:u3,weight:u4}"},
+      {R"({"weight":4,"node":3})", "{node:u3,weight:u4}"},
+      {R"({"node":3,"node":4})", "{node:u4}"},
+      {R"({"node":3,"weight":4,"weight":5})", "{node:u3,weight:u5}"},
+      {R"({"nod":3,"weight":4})", "{nod:u3,weight:u4}"},
+      {R"({"nodes":3,"weight":4})", "{nodes:u3,weight:u4}"},
+      {R"({"edge":3,"weight":4})", "{edge:u3,weight:u4}"},
+      {R"({"node?:":3,"weight":4})", "{node?::u3,weight:u4}"},
+      {R"({"no\u0064e":3,"weight":4})", "{node:u3,weight:u4}"},
+      {R"({"node\n":3,"weight":4})", "{node\n:u3,weight:u4}"},
+      {R"({ "node" : 3 , "weight" :4})", "{node:u3,weight:u4}"},
+      {R"({"weight":{"node":1,"weight":2},"node":3})", "{node:u3,weight:{node:u1,weight:u2}}"},
+      {"{}", "{}"},
+      {"7", "u7"},
+  };
+  for (const DocumentCase& sibling : siblings) {
+    const std::string bytes =
+        R"([{"node":1,"weight":2},)" + sibling.bytes + "," + sibling.bytes + "]";
+    const std::string expected =
+        "[{node:u1,weight:u2}," + sibling.expected + "," + sibling.expected + "]";
+    for (const testing::StreamShape shape : stream_shapes()) {
+      SCOPED_TRACE(bytes + " read in pieces of " + std::to_string(shape.chunk) +
+                   " through a buffer of " + std::to_string(shape.buffer));
+      EXPECT_EQ(read_described(bytes, shape), expected);
+    }
+  }
+  // A shape with a repeated key, and shapes of nested objects, kept apart by level.
+  expect_documents({
+      {R"([{"a":1,"a":2},{"a":3,"a":4}])", "[{a:u2},{a:u4}]"},
+      {R"([{"k":{"x":1,"y":2}},{"k":{"x":3}},{"k":{"x":4,"y":5}}])",
+       "[{k:{x:u1,y:u2}},{k:{x:u3}},{k:{x:u4,y:u5}}]"},
+  });
+  // A fault in or just after a key that matches the shape so far.
+  const std::vector<FaultCase> faults = {
+      {"[{\"node\":1},{\"no\x01"
+       "de\":1}]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 17"},
+      {"[{\"node\":1},{\"node\xFF\":1}]", "invalid unicode code point at line 1 column 19"},
+      {"[{\"node\":1},{\"node\"1}]", "expected `:` at line 1 column 20"},
+      {"[{\"node\":1},\n{\"node\":}]", "expected value at line 2 column 9"},
+      {"[{\"node\":1},{\"nod", "EOF while parsing a string at line 1 column 17"},
+      {"[{\"node\":1},{\"node\":", "EOF while parsing a value at line 1 column 20"},
+  };
+  for (const FaultCase& c : faults) {
+    for (const testing::StreamShape shape : stream_shapes()) {
+      SCOPED_TRACE(c.bytes + " through a buffer of " + std::to_string(shape.buffer));
+      EXPECT_EQ(read_described(c.bytes, shape), "failure: " + c.message);
+    }
+  }
 }
 
 // A document of the shape the HIF decoder reads, with strings, escapes and

@@ -28,6 +28,22 @@ TEST(JsonValue, KeepsTheLaterMemberOfARepeatedKey) {
   });
 }
 
+// Keys are compared a word at a time: a key that differs from a member's
+// in one byte, at any place of any length, must not find it.
+TEST(JsonValue, TellsApartKeysThatDifferInOneByte) {
+  for (std::size_t size = 1; size <= 20; ++size) {
+    const std::string key(size, 'k');
+    Result<JsonDocument> document = read_json_document(stream_of("{\"" + key + "\":1}"));
+    ASSERT_TRUE(document.ok()) << document.failure().message;
+    EXPECT_TRUE(document->root().member(key).has_value()) << key;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = key;
+      other[at] = 'x';
+      EXPECT_FALSE(document->root().member(other).has_value()) << other;
+    }
+  }
+}
+
 TEST(JsonValue, LooksUpMembersStrictlyOrLeniently) {
   Result<JsonDocument> read = read_json_document(
       stream_of(R"({"nodes":[{"node":1}],"": "empty","z":0,"n":null,"\u00e9":1,"é2":2})"));

@@ -1,0 +1,33 @@
+// The shape of a stored object: its keys as written and the layout the tree
+// gave its members. The objects of a list mostly repeat the keys of the one
+// before, in the same order; such an object is laid out as its sibling was,
+// with no key hashed, sorted or looked up again.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "graph/json_value.hpp"
+
+namespace vellumkite {
+
+struct JsonObjectShape {
+  // Larger objects are rare in documents of many similar objects.
+  static constexpr std::size_t kMaxMembers = 16;
+
+  /// Members as written; 0 when there is no shape to follow.
+  std::size_t count = 0;
+  /// Members left once repeated keys are dropped.
+  std::size_t kept = 0;
+  /// The stored keys in document order. Each is plain text (printable
+  /// ASCII, no quote or backslash), so its bytes in the document are
+  /// exactly its stored bytes.
+  std::array<JsonKey, kMaxMembers> written{};
+  /// Of member i in key order, its index in document order.
+  std::array<std::uint8_t, kMaxMembers> order{};
+  /// The object's stored key list, shared with every object of this shape.
+  const JsonKey* stored_keys = nullptr;
+};
+
+}  // namespace vellumkite
