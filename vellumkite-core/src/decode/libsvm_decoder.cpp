@@ -139,6 +139,21 @@ Status read_feature(std::string_view token, std::uint64_t previous, std::uint64_
   return Status();
 }
 
+// A token that the plain reader declined, by the scanner, else by every
+// check; moves `p` to the token's end. Out of line: it is rare.
+__attribute__((noinline)) Status read_declined_feature(const char*& p, const char* end,
+                                                       std::uint64_t previous,
+                                                       std::uint64_t feature_count,
+                                                       Feature& feature) {
+  const char* stop = read_scanned_feature(p, end, previous, feature_count, feature);
+  if (stop == nullptr) {
+    stop = find_blank(p, end);
+    VK_TRY(read_feature(std::string_view(p, stop - p), previous, feature_count, feature));
+  }
+  p = stop;
+  return Status();
+}
+
 // The feature matrix and the label column under construction.
 class LibsvmBuilder {
  public:
@@ -253,10 +268,13 @@ Status LibsvmBuilder::add_record(std::string_view text) {
   for (p = skip_blanks(label_end, end); p != end; p = skip_blanks(p, end)) {
     Feature feature;
     const char* stop = read_plain_feature(p, end, previous, feature_count_, feature);
-    if (stop == nullptr) stop = read_scanned_feature(p, end, previous, feature_count_, feature);
     if (stop == nullptr) {
-      stop = find_blank(p, end);
-      VK_TRY(read_feature(std::string_view(p, stop - p), previous, feature_count_, feature));
+      // Apart, so that the plain feature and the loop's state, whose
+      // addresses are never taken, stay in registers.
+      Feature other;
+      stop = p;
+      VK_TRY(read_declined_feature(stop, end, previous, feature_count_, other));
+      feature = other;
     }
     column_indices[count] = feature.index - 1;
     values[count] = feature.value;
