@@ -1,6 +1,6 @@
 // The one place the core talks to the system about memory: the JSON arena's
-// blocks, the buffers HTTP bodies are inflated into, growing columns and large
-// hash tables.
+// blocks, the buffers HTTP bodies are inflated into, growing columns, large
+// hash tables, and the pages of the LIBSVM matrix's columns.
 #include "large_block_memory.hpp"
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace vellumkite {
@@ -44,6 +45,21 @@ void advise_huge_pages(void*, std::size_t) {}
 unsigned char* allocate_large_block(std::size_t& capacity) {
   return static_cast<unsigned char*>(std::malloc(capacity));
 }
+#endif
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// One call faults a whole range of ordinary pages, where a trap per page
+// cost about as much as decoding into them. Kernels before 5.14 refuse the
+// advice, and the writes then fault as they always did.
+void prefault_pages(void* bytes, std::size_t size) {
+  static const std::uintptr_t kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
+  const std::uintptr_t last = (start + size) / kPage * kPage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+#else
+void prefault_pages(void*, std::size_t) {}
 #endif
 
 }  // namespace vellumkite

@@ -1,8 +1,10 @@
 // Large blocks of memory, asked for in huge pages where the system lets a
 // program ask: the JSON value arena's blocks, the buffer an HTTP gzip body
 // is inflated into, the room decoded columns grow into and the HIF decoder's
-// large hash tables. Faulting such memory in 4 KiB pages costs more than
-// filling it. This file is the one that asks the system.
+// large hash tables; and the pages of the LIBSVM matrix's growing columns,
+// faulted in ahead of their writes. Faulting such memory in 4 KiB pages one
+// trap at a time costs more than filling it. This file is the one that asks
+// the system.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +34,10 @@ void reserve_in_huge_pages(std::vector<T>& sequence, std::size_t capacity) {
   grown.assign(sequence.begin(), sequence.end());
   sequence.swap(grown);
 }
+
+/// Faults in, writable and with their contents kept, the whole pages within
+/// bytes[0, size), in one call where the system has one; elsewhere nothing
+/// (each page is then faulted by its first write).
+void prefault_pages(void* bytes, std::size_t size);
 
 }  // namespace vellumkite

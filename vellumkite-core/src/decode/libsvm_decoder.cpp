@@ -14,6 +14,7 @@
 #include "decode/feature_index.hpp"
 #include "decode/feature_scan.hpp"
 #include "decode/record_reader.hpp"
+#include "large_block_memory.hpp"
 #include "text/digit_run.hpp"
 #include "text/number_scan.hpp"
 #include "vellumkite/scalar_token.hpp"
@@ -138,6 +139,21 @@ Status read_feature(std::string_view token, std::uint64_t previous, std::uint64_
   return Status();
 }
 
+// A token that the plain reader declined, by the scanner, else by every
+// check; moves `p` to the token's end. Out of line: it is rare.
+__attribute__((noinline)) Status read_declined_feature(const char*& p, const char* end,
+                                                       std::uint64_t previous,
+                                                       std::uint64_t feature_count,
+                                                       Feature& feature) {
+  const char* stop = read_scanned_feature(p, end, previous, feature_count, feature);
+  if (stop == nullptr) {
+    stop = find_blank(p, end);
+    VK_TRY(read_feature(std::string_view(p, stop - p), previous, feature_count, feature));
+  }
+  p = stop;
+  return Status();
+}
+
 // The feature matrix and the label column under construction.
 class LibsvmBuilder {
  public:
@@ -175,19 +191,46 @@ class LibsvmBuilder {
   // `stored_` ones; the record writes them in place. The size runs ahead in
   // steps, not per record, so that each value is zeroed once rather than
   // once per record whose bound covers it; finish() cuts it back. Capacity
-  // grows by kColumnGrowth.
+  // grows by kColumnGrowth, and its pages are faulted in a stretch at a time
+  // just ahead of the size, so that no write traps on a fresh page.
   void make_room(std::size_t most) {
     constexpr std::size_t kFirstCapacity = 4096;
     constexpr std::size_t kSizeStep = 16384;
+    constexpr std::size_t kPrefaultStep = 262144;
     if (values_.size() - stored_ >= most) return;
     const std::size_t size = stored_ + most + kSizeStep;
     if (std::min(values_.capacity(), column_indices_.capacity()) < size) {
       const std::size_t capacity =
           std::max({kColumnGrowth * values_.capacity(), size, kFirstCapacity});
-      values_.reserve(capacity);
-      column_indices_.reserve(capacity);
+      move_to_capacity(values_, capacity);
+      move_to_capacity(column_indices_, capacity);
+      prefaulted_ = values_.size();
+    }
+    if (size > prefaulted_) {
+      const std::size_t ahead =
+          std::min({values_.capacity(), column_indices_.capacity(), size + kPrefaultStep});
+      prefault(values_, ahead);
+      prefault(column_indices_, ahead);
+      prefaulted_ = ahead;
     }
     resize(size);
+  }
+
+  // Faults in the pages of sequence[prefaulted_, end), within its capacity.
+  template <typename T>
+  void prefault(std::vector<T>& sequence, std::size_t end) const {
+    prefault_pages(sequence.data() + prefaulted_, (end - prefaulted_) * sizeof(T));
+  }
+
+  // Moves the sequence into storage of `capacity`, faulting in the pages that
+  // the move fills before it writes them.
+  template <typename T>
+  static void move_to_capacity(std::vector<T>& sequence, std::size_t capacity) {
+    std::vector<T> larger;
+    larger.reserve(capacity);
+    prefault_pages(larger.data(), sequence.size() * sizeof(T));
+    larger.insert(larger.end(), sequence.begin(), sequence.end());
+    sequence.swap(larger);
   }
 
   void resize(std::size_t size) {
@@ -201,6 +244,8 @@ class LibsvmBuilder {
   Float64Values values_;
   // Values stored; the sequences above are sized past it.
   std::size_t stored_ = 0;
+  // Elements of the sequences whose pages are faulted in.
+  std::size_t prefaulted_ = 0;
   LogicalComponent labels_;
 };
 
@@ -223,10 +268,13 @@ Status LibsvmBuilder::add_record(std::string_view text) {
   for (p = skip_blanks(label_end, end); p != end; p = skip_blanks(p, end)) {
     Feature feature;
     const char* stop = read_plain_feature(p, end, previous, feature_count_, feature);
-    if (stop == nullptr) stop = read_scanned_feature(p, end, previous, feature_count_, feature);
     if (stop == nullptr) {
-      stop = find_blank(p, end);
-      VK_TRY(read_feature(std::string_view(p, stop - p), previous, feature_count_, feature));
+      // Apart, so that the plain feature and the loop's state, whose
+      // addresses are never taken, stay in registers.
+      Feature other;
+      stop = p;
+      VK_TRY(read_declined_feature(stop, end, previous, feature_count_, other));
+      feature = other;
     }
     column_indices[count] = feature.index - 1;
     values[count] = feature.value;

@@ -321,6 +321,19 @@ TEST(DecodeLibsvm, ValuesMatchTheGrammarBitForBitWhateverTheBufferBoundaries) {
   }
 }
 
+// Enough values that the stored columns move to larger storage several times
+// and have their pages faulted in over several stretches.
+TEST(DecodeLibsvm, ValuesSurviveTheColumnsGrowingManyTimes) {
+  const VariedRecords records = varied_records(80000, 7);
+  ASSERT_GT(records.rows.values.size(), std::size_t{400000});
+  const LibsvmRecipe recipe = recipe_of(kWidest);
+  Result<Components> decoded = decode(records.text, recipe);
+  ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
+  expect_decoded(*decoded, recipe, records.rows, records.labels);
+  EXPECT_EQ(bits_of(testing::values_of<Float64Values>(decoded->at(0))),
+            bits_of(records.rows.values));
+}
+
 TEST(DecodeLibsvm, RejectsBadRecipesBeforeReading) {
   const std::vector<LibsvmRecipe> recipes = {
       recipe_of(0),
