@@ -19,7 +19,8 @@ struct ZlibMember {
   bool faulty = false;    // zlib refused the bytes, as opposed to running out of them
   std::size_t size = 0;   // bytes of the member, when complete
   std::string data;       // what it inflated before it stopped
-  // zlib refused a block's Huffman code set as incomplete, which ISA-L takes.
+  // zlib refused one of a block's Huffman code sets (the code-length code
+  // included) as incomplete, which ISA-L takes.
   bool refused_code_set = false;
 };
 
@@ -46,7 +47,8 @@ inline ZlibMember zlib_member(std::string_view bytes) {
     member.faulty = !(status == Z_BUF_ERROR && stream.avail_in == 0);
     member.refused_code_set =
         status == Z_DATA_ERROR && stream.msg != nullptr &&
-        message_in(stream.msg, {"invalid literal/lengths set", "invalid distances set"});
+        message_in(stream.msg, {"invalid code lengths set", "invalid literal/lengths set",
+                                "invalid distances set"});
     break;
   }
   inflateEnd(&stream);
