@@ -28,6 +28,12 @@ struct JsonObjectShape {
   std::array<std::uint8_t, kMaxMembers> order{};
   /// The object's stored key list, shared with every object of this shape.
   const JsonKey* stored_keys = nullptr;
+  /// Objects at this level still to close without recording their shape,
+  /// and the run the next miss starts. Recording costs a pass over every
+  /// key, which a level whose objects vary never earns back; a stale shape
+  /// is still a true one, so the next object may yet follow it.
+  std::uint32_t unrecorded = 0;
+  std::uint32_t backoff = 0;
 };
 
 }  // namespace vellumkite

@@ -75,6 +75,7 @@ class JsonReader {
   // An object stays on the shape of the last object closed at its level
   // while its keys repeat that shape's keys, as written.
   static constexpr std::size_t kOffShape = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kMaxBackoff = 63;
   struct OpenContainer {
     bool object;
     JsonTreeBuilder::Mark mark;
@@ -221,11 +222,24 @@ class JsonReader {
     }
     JsonObjectShape& shape = shapes_[level];
     if (container.keys_on_shape == shape.count) {
+      shape.backoff = 0;
+      shape.unrecorded = 0;
       builder_.close_object_like(container.mark, shape);
       return;
     }
     if (container.keys_on_shape != kOffShape) add_keys_on_shape(container, shape);
+    // Each miss in a row doubles the run of objects that close unrecorded
+    // after the next recorded one.
+    if (shape.count != 0) {
+      shape.backoff = shape.backoff < kMaxBackoff ? 2 * shape.backoff + 1 : kMaxBackoff;
+    }
+    if (shape.unrecorded != 0) {
+      --shape.unrecorded;
+      builder_.close_object(container.mark);
+      return;
+    }
     builder_.close_object(container.mark, shape);
+    shape.unrecorded = shape.backoff;
   }
 
   // Keys matched on the shape are not added as they are met; an object

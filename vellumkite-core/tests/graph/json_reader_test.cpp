@@ -417,6 +417,19 @@ TEST(JsonReader, ReadsSiblingsThatDepartFromTheShapeBeforeThem) {
       {R"([{"k":{"x":1,"y":2}},{"k":{"x":3}},{"k":{"x":4,"y":5}}])",
        "[{k:{x:u1,y:u2}},{k:{x:u3}},{k:{x:u4,y:u5}}]"},
   });
+  // A level whose objects keep changing keys stops recording shapes for a
+  // while; objects that follow a stale shape, or settle on a new one, still
+  // read as written.
+  std::string varying = "[";
+  std::string varying_expected = "[";
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    const bool settled = i >= 200 && i % 50 != 0;
+    const std::string key = settled ? "c" : i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "d";
+    varying += (i ? "," : "") + std::string("{\"") + key + "\":" + n + ",\"w\":" + n + "}";
+    varying_expected += (i ? "," : "") + std::string("{") + key + ":u" + n + ",w:u" + n + "}";
+  }
+  expect_documents({{varying + "]", varying_expected + "]"}});
   // A fault in or just after a key that matches the shape so far.
   const std::vector<FaultCase> faults = {
       {"[{\"node\":1},{\"no\x01"
