@@ -22,17 +22,27 @@ unsigned char* allocate_large_block(std::size_t& capacity);
 /// are still to be touched, where the system lets a program ask; advice only.
 void advise_huge_pages(void* bytes, std::size_t size);
 
+/// Moves the sequence into fresh storage of `capacity`, first handing that
+/// storage to prepare(data, capacity), so that advice given there also
+/// covers the pages the copy of the values held writes.
+template <typename T, typename Prepare>
+void move_to_fresh_storage(std::vector<T>& sequence, std::size_t capacity, Prepare prepare) {
+  std::vector<T> grown;
+  grown.reserve(capacity);
+  prepare(grown.data(), grown.capacity());
+  grown.assign(sequence.begin(), sequence.end());
+  sequence.swap(grown);
+}
+
 /// As sequence.reserve(capacity), but the fresh storage is advised before
 /// the values held are copied into it, so that the copy too faults in huge
 /// pages.
 template <typename T>
 void reserve_in_huge_pages(std::vector<T>& sequence, std::size_t capacity) {
   if (capacity <= sequence.capacity()) return;
-  std::vector<T> grown;
-  grown.reserve(capacity);
-  advise_huge_pages(grown.data(), grown.capacity() * sizeof(T));
-  grown.assign(sequence.begin(), sequence.end());
-  sequence.swap(grown);
+  move_to_fresh_storage(sequence, capacity, [](T* data, std::size_t room) {
+    advise_huge_pages(data, room * sizeof(T));
+  });
 }
 
 /// Faults in, writable and with their contents kept, the whole pages within

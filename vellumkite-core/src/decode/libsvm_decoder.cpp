@@ -226,11 +226,9 @@ class LibsvmBuilder {
   // the move fills before it writes them.
   template <typename T>
   static void move_to_capacity(std::vector<T>& sequence, std::size_t capacity) {
-    std::vector<T> larger;
-    larger.reserve(capacity);
-    prefault_pages(larger.data(), sequence.size() * sizeof(T));
-    larger.insert(larger.end(), sequence.begin(), sequence.end());
-    sequence.swap(larger);
+    const std::size_t held = sequence.size();
+    move_to_fresh_storage(sequence, capacity,
+                          [held](T* data, std::size_t) { prefault_pages(data, held * sizeof(T)); });
   }
 
   void resize(std::size_t size) {
