@@ -14,7 +14,8 @@ describe_column <- function(column) {
 }
 
 # Integral doubles within 2^53 as int64 text; anything else has no exact
-# int64 value.
+# int64 value. Integers print without an exponent, and R formats its own
+# integers several times faster than sprintf() does doubles.
 double_as_int64_text <- function(values, name) {
   inexact <- !is.na(values) & (values != trunc(values) | abs(values) > 2^53)
   if (any(inexact)) {
@@ -22,7 +23,17 @@ double_as_int64_text <- function(values, name) {
                  format(values[which(inexact)[1]], digits = 17), which(inexact)[1]),
          call. = FALSE)
   }
-  sprintf("%.0f", values)
+  limit <- .Machine$integer.max
+  if (max(abs(values), 0, na.rm = TRUE) <= limit) return(as.character(as.integer(values)))
+  by_distinct_value(values, function(numbers) sprintf("%.0f", numbers))
+}
+
+# `convert` applied to the distinct values of `values` and spread with
+# match(), when values repeat enough for that to pay.
+by_distinct_value <- function(values, convert) {
+  distinct <- unique(values)
+  if (2 * length(distinct) > length(values)) return(convert(values))
+  convert(distinct)[match(values, distinct)]
 }
 
 # Dates and times digest as the ISO 8601 text a file holds them in, and
@@ -31,11 +42,13 @@ double_as_int64_text <- function(values, name) {
 text_form <- function(column, name, type, bool_values) {
   if (type == "date") {
     if (!inherits(column, "Date")) return(NULL)
-    return(format(column, "%Y-%m-%d"))
+    return(by_distinct_value(column, function(days) format(days, "%Y-%m-%d")))
   }
   if (type == "datetime") {
     if (!inherits(column, "POSIXct")) return(NULL)
-    return(format(column, "%Y-%m-%dT%H:%M:%SZ", tz = "UTC"))
+    return(by_distinct_value(column, function(times) {
+      format(times, "%Y-%m-%dT%H:%M:%SZ", tz = "UTC")
+    }))
   }
   if (type == "bool" && !is.null(bool_values) && is.logical(column) && !is.object(column)) {
     return(ifelse(column, bool_values[1], bool_values[2]))
@@ -55,6 +68,9 @@ column_component <- function(column, name, type, bool_values = NULL) {
     column <- text
     type <- "string"
   }
+  # Finding missing values and encodings looks at every element: a lazy
+  # column's strings are then made once, in one pass, not once per look.
+  if (is.character(column) && length(column) > 0L) column[1L] <- column[1L]
   valid <- !is.na(column)
   from <- describe_column(column)
   refuse <- function() {

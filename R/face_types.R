@@ -24,13 +24,25 @@ value_failure <- function(kind, values, bad, name) {
                                     values[row], row, name), row = row))
 }
 
+# A text column converted once per distinct text: `convert(texts)` gives
+# list(value, bad) for the distinct texts (NA among them when a value is
+# missing), and both are spread to the rows with match(). A failure names
+# the first row whose text is bad.
+by_distinct_text <- function(values, kind, name, convert) {
+  texts <- unique(values)
+  converted <- convert(texts)
+  rows <- match(values, texts)
+  if (any(converted$bad)) value_failure(kind, values, converted$bad[rows], name)
+  converted$value[rows]
+}
+
 spelled_bool_column <- function(values, bool_values, name) {
-  out <- rep(NA, length(values))
-  out[values == bool_values[1]] <- TRUE
-  out[values == bool_values[2]] <- FALSE
-  bad <- is.na(out) & !is.na(values)
-  if (any(bad)) value_failure("bool", values, bad, name)
-  out
+  by_distinct_text(values, "bool", name, function(texts) {
+    out <- rep(NA, length(texts))
+    out[texts == bool_values[1]] <- TRUE
+    out[texts == bool_values[2]] <- FALSE
+    list(value = out, bad = is.na(out) & !is.na(texts))
+  })
 }
 
 date_pattern <- "^[0-9]{4}-[0-9]{2}-[0-9]{2}$"
@@ -40,18 +52,28 @@ datetime_pattern <- paste0("^([0-9]{4}-[0-9]{2}-[0-9]{2})T([0-9]{2}:[0-9]{2}:[0-
 # A text column as dates: every present value in the form 2024-01-31 and a
 # day of the calendar (2024-02-30 is none: it does not format back).
 date_column <- function(values, name) {
-  present <- !is.na(values)
-  dates <- as.Date(rep(NA_character_, length(values)))
-  shaped <- present & grepl(date_pattern, values)
-  dates[shaped] <- as.Date(values[shaped], format = "%Y-%m-%d")
-  bad <- present & (!shaped | is.na(dates) | format(dates, "%Y-%m-%d") != values)
-  if (any(bad)) value_failure("date", values, bad, name)
-  dates
+  by_distinct_text(values, "date", name, function(texts) {
+    present <- !is.na(texts)
+    dates <- as.Date(rep(NA_character_, length(texts)))
+    shaped <- present & grepl(date_pattern, texts)
+    dates[shaped] <- as.Date(texts[shaped], format = "%Y-%m-%d")
+    bad <- present & (!shaped | is.na(dates) | format(dates, "%Y-%m-%d") != texts)
+    list(value = dates, bad = bad)
+  })
 }
 
 # A text column as times in UTC: 2024-01-31T10:20:30 followed by Z or an
 # offset such as +02:00, which is subtracted.
 datetime_column <- function(values, name) {
+  seconds <- by_distinct_text(values, "datetime", name, function(texts) {
+    seconds <- datetime_seconds(texts)
+    list(value = seconds, bad = !is.na(texts) & is.na(seconds))
+  })
+  structure(seconds, class = c("POSIXct", "POSIXt"), tzone = "UTC")
+}
+
+# The seconds since 1970 in UTC of each text, NA for one that is not a time.
+datetime_seconds <- function(values) {
   present <- !is.na(values)
   shaped <- present & grepl(datetime_pattern, values)
   seconds <- rep(NA_real_, length(values))
@@ -72,9 +94,7 @@ datetime_column <- function(values, name) {
     converted[!exact] <- NA
     seconds[shaped] <- converted
   }
-  bad <- present & is.na(seconds)
-  if (any(bad)) value_failure("datetime", values, bad, name)
-  structure(seconds, class = c("POSIXct", "POSIXt"), tzone = "UTC")
+  seconds
 }
 
 # The frame's columns of the R face's own types converted from their text.

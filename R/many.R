@@ -52,6 +52,10 @@
 #' @param int64 With `as = "read"`, how int64 columns and labels come to R,
 #'   as for the `vk_read_*` functions: `"double"` (the default),
 #'   `"integer64"` or `"character"`. Unused with `as = "decode"`.
+#' @param lazy With `as = "read"`, lazy character columns or ordinary ones,
+#'   as for the `vk_read_*` functions. A lazy vector that travels back from
+#'   another process arrives as an ordinary one, since serialization makes
+#'   its strings. Unused with `as = "decode"`.
 #' @param backend Where the artifacts are decoded; see the section
 #'   *Backends*. `"auto"` (the default) chooses from `cores`, `cluster` and
 #'   the future plan; `"sequential"` decodes in this process whatever plan
@@ -184,9 +188,11 @@
 vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = TRUE,
                            cores = 1L, cluster = NULL, as = c("decode", "read"),
                            int64 = c("double", "integer64", "character"),
-                           backend = c("auto", "sequential", "parallel", "future")) {
+                           backend = c("auto", "sequential", "parallel", "future"),
+                           lazy = TRUE) {
   as <- match.arg(as)
   int64 <- match.arg(int64)
+  check_lazy(lazy)
   backend <- choose_backend(match.arg(backend), cores, cluster)
   requests <- if (is.list(paths)) paths else as.list(paths)
   requests <- lapply(requests, expand_paths)
@@ -202,7 +208,8 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   }
   if (as == "read") check_read_decoder(decoder)
   settings <- list(decoder = decoder, options = recipe_in_list_form(options), hash = hash,
-                   as = as, int64 = int64, types = if (as == "read") declared_types(options))
+                   as = as, int64 = int64, lazy = lazy,
+                   types = if (as == "read") declared_types(options))
   tasks <- lapply(seq_along(requests), function(i) {
     list(paths = requests[[i]], compressions = compressions[[i]])
   })

@@ -52,8 +52,8 @@ decode_artifact <- function(task, settings) {
   }
   value <- envelope$value
   if (settings$as == "read") {
-    value <- tryCatch(read_form(settings$decoder, value$components, settings$types,
-                                settings$int64),
+    components <- made_components(value$components, settings$lazy, settings$int64)
+    value <- tryCatch(read_form(settings$decoder, components, settings$types, settings$int64),
                       vellumkite_error = function(condition) condition)
     if (inherits(value, "vellumkite_error")) {
       return(artifact_record(task$paths, category = value$category,

@@ -173,6 +173,16 @@ converting <- function(expr, artifact, call) {
 #'   which become the data frame's row names; `columns` declares the other
 #'   columns, which must match the rest of the header. By default the
 #'   `row_names` attribute of `columns`, else `FALSE`.
+#' @param lazy `TRUE` (the default) gives character columns as lazy
+#'   vectors: each R string is made when R code first asks for that element,
+#'   so a column that is never looked at costs no strings. They behave as
+#'   ordinary character vectors in every way R code can see (elements,
+#'   encodings, `identical()`, `serialize()`); calls that need the whole
+#'   data at once, such as [order()], [sort()] with the radix method,
+#'   data.table's copies and the first change to an element, make all of a
+#'   column's strings then. The decode itself is complete and strict before
+#'   anything is returned. `FALSE` gives ordinary vectors with every string
+#'   made.
 #'
 #' @return A data frame with one column per declared column, named as
 #'   declared, and one row per data record: float64 columns are doubles, bool
@@ -230,8 +240,9 @@ converting <- function(expr, artifact, call) {
 vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
                           header = TRUE, skip_lines = 0, compression = NULL,
                           int64 = c("double", "integer64", "character"), bool_values = NULL,
-                          row_names = NULL) {
+                          row_names = NULL, lazy = TRUE) {
   int64 <- match.arg(int64)
+  check_lazy(lazy)
   call <- sys.call()
   columns <- utf8_texts(columns)
   missing_values <- utf8_texts(missing_values)
@@ -273,6 +284,7 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
     options$skip_lines <- skip_lines
   }
   components <- decode_request(decoder, list(artifact), options, call)$components
+  components <- made_components(components, lazy, int64)
   row_labels <- NULL
   if (isTRUE(row_names)) {
     row_labels <- components[[1]]
@@ -318,6 +330,7 @@ delimited_frame <- function(components, types, int64, bool_values = NULL, row_la
 #'   `vk_read_libsvm_split()`; by default told from each file's first bytes.
 #' @param int64 How int64 labels come to R, as in [vk_read_delim()]:
 #'   doubles by default.
+#' @param lazy As in [vk_read_delim()], for int64 labels read as text.
 #'
 #' @return `vk_read_libsvm()`: `list(x, y)`, `x` a `dgRMatrix` of
 #'   samples by `feature_count` columns and `y` the labels, doubles for
@@ -345,26 +358,29 @@ delimited_frame <- function(components, types, int64, bool_values = NULL, row_la
 #' }
 #' @export
 vk_read_libsvm <- function(path, feature_count, label_type = c("float64", "int64"),
-                           compression = NULL, int64 = c("double", "integer64", "character")) {
+                           compression = NULL, int64 = c("double", "integer64", "character"),
+                           lazy = TRUE) {
   label_type <- match.arg(label_type)
   int64 <- match.arg(int64)
+  check_lazy(lazy)
   call <- sys.call()
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
   read <- read_artifacts("libsvm", list(path), compression, options, call)
-  converting(libsvm_data(read$components, int64, call, decoded = TRUE), read$artifacts[[1]],
-             call)
+  converting(libsvm_data(made_components(read$components, lazy, int64), int64, call,
+                         decoded = TRUE), read$artifacts[[1]], call)
 }
 
 #' @rdname vk_read_libsvm
 #' @export
 vk_read_libsvm_split <- function(train, test, feature_count,
                                  label_type = c("float64", "int64"), compression = NULL,
-                                 int64 = c("double", "integer64", "character")) {
+                                 int64 = c("double", "integer64", "character"), lazy = TRUE) {
   label_type <- match.arg(label_type)
   int64 <- match.arg(int64)
+  check_lazy(lazy)
   options <- list(label_type = label_type, feature_count = feature_count, target_name = "y")
   read <- read_artifacts("libsvm-split", list(train, test), compression, options, sys.call())
-  vk_as_libsvm(read$components, int64)
+  vk_as_libsvm(made_components(read$components, lazy, int64), int64)
 }
 
 #' Read a node table and an edge table as a graph
@@ -386,6 +402,7 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 #'   default told from each file's first bytes.
 #' @param int64 How int64 columns come to R, as in [vk_read_delim()]:
 #'   doubles by default.
+#' @param lazy As in [vk_read_delim()].
 #'
 #' @return `list(directed, nodes, edges)`: the flag and two data frames, as
 #'   [vk_as_graph_frames()] gives them.
@@ -411,13 +428,14 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, directed = FALSE,
                                  delimiter = ",", missing_values = c("NA", ""),
                                  compression = NULL,
-                                 int64 = c("double", "integer64", "character")) {
+                                 int64 = c("double", "integer64", "character"), lazy = TRUE) {
   int64 <- match.arg(int64)
+  check_lazy(lazy)
   options <- list(nodes = delimited_recipe(node_columns, delimiter, missing_values),
                   edges = delimited_recipe(edge_columns, delimiter, missing_values),
                   directed = directed)
   read <- read_artifacts("graph-tables", list(nodes, edges), compression, options, sys.call())
-  vk_as_graph_frames(read$components, int64)
+  vk_as_graph_frames(made_components(read$components, lazy, int64), int64)
 }
 
 #' Read a HIF hypergraph
@@ -443,6 +461,7 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
 #'   the file's first bytes.
 #' @param int64 How int64 columns come to R, as in [vk_read_delim()]:
 #'   doubles by default.
+#' @param lazy As in [vk_read_delim()].
 #'
 #' @return `list(directed, nodes, hyperedges, incidences)`: the flag and
 #'   three data frames, as [vk_as_graph_frames()] gives them.
@@ -466,10 +485,12 @@ vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64
                         directed = FALSE, node_attributes = character(),
                         edge_attributes = character(), incidence_attributes = character(),
                         node_weight = FALSE, edge_weight = FALSE, incidence_weight = FALSE,
-                        compression = NULL, int64 = c("double", "integer64", "character")) {
+                        compression = NULL, int64 = c("double", "integer64", "character"),
+                        lazy = TRUE) {
   node_id <- match.arg(node_id)
   edge_id <- match.arg(edge_id)
   int64 <- match.arg(int64)
+  check_lazy(lazy)
   table <- function(attributes, weight) {
     columns <- if (length(attributes) == 0) list() else recipe_columns(attributes)
     list(attributes = columns, weight = weight)
@@ -479,5 +500,5 @@ vk_read_hif <- function(path, node_id = c("int64", "string"), edge_id = c("int64
                   hyperedges = table(edge_attributes, edge_weight),
                   incidences = table(incidence_attributes, incidence_weight))
   read <- read_artifacts("hif", list(path), compression, options, sys.call())
-  vk_as_graph_frames(read$components, int64)
+  vk_as_graph_frames(made_components(read$components, lazy, int64), int64)
 }

@@ -14,7 +14,8 @@ vk_decode_many(
   cluster = NULL,
   as = c("decode", "read"),
   int64 = c("double", "integer64", "character"),
-  backend = c("auto", "sequential", "parallel", "future")
+  backend = c("auto", "sequential", "parallel", "future"),
+  lazy = TRUE
 )
 }
 \arguments{
@@ -70,6 +71,11 @@ the future plan; \code{"sequential"} decodes in this process whatever plan
 is set; \code{"parallel"} uses \code{cores} or \code{cluster}; \code{"future"} the current
 future plan (future.apply must be installed). \code{"sequential"} and
 \code{"future"} take neither \code{cores} above 1 nor \code{cluster}.}
+
+\item{lazy}{With \code{as = "read"}, lazy character columns or ordinary ones,
+as for the \verb{vk_read_*} functions. A lazy vector that travels back from
+another process arrives as an ordinary one, since serialization makes
+its strings. Unused with \code{as = "decode"}.}
 }
 \value{
 A list with one element per artifact, in the order of \code{paths}

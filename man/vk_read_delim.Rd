@@ -14,7 +14,8 @@ vk_read_delim(
   compression = NULL,
   int64 = c("double", "integer64", "character"),
   bool_values = NULL,
-  row_names = NULL
+  row_names = NULL,
+  lazy = TRUE
 )
 }
 \arguments{
@@ -67,6 +68,17 @@ a header whose first field is empty, then a first column of row names,
 which become the data frame's row names; \code{columns} declares the other
 columns, which must match the rest of the header. By default the
 \code{row_names} attribute of \code{columns}, else \code{FALSE}.}
+
+\item{lazy}{\code{TRUE} (the default) gives character columns as lazy
+vectors: each R string is made when R code first asks for that element,
+so a column that is never looked at costs no strings. They behave as
+ordinary character vectors in every way R code can see (elements,
+encodings, \code{identical()}, \code{serialize()}); calls that need the whole
+data at once, such as \code{\link[=order]{order()}}, \code{\link[=sort]{sort()}} with the radix method,
+data.table's copies and the first change to an element, make all of a
+column's strings then. The decode itself is complete and strict before
+anything is returned. \code{FALSE} gives ordinary vectors with every string
+made.}
 }
 \value{
 A data frame with one column per declared column, named as

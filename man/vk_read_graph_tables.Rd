@@ -13,7 +13,8 @@ vk_read_graph_tables(
   delimiter = ",",
   missing_values = c("NA", ""),
   compression = NULL,
-  int64 = c("double", "integer64", "character")
+  int64 = c("double", "integer64", "character"),
+  lazy = TRUE
 )
 }
 \arguments{
@@ -34,6 +35,8 @@ default told from each file's first bytes.}
 
 \item{int64}{How int64 columns come to R, as in \code{\link[=vk_read_delim]{vk_read_delim()}}:
 doubles by default.}
+
+\item{lazy}{As in \code{\link[=vk_read_delim]{vk_read_delim()}}.}
 }
 \value{
 \code{list(directed, nodes, edges)}: the flag and two data frames, as

@@ -16,7 +16,8 @@ vk_read_hif(
   edge_weight = FALSE,
   incidence_weight = FALSE,
   compression = NULL,
-  int64 = c("double", "integer64", "character")
+  int64 = c("double", "integer64", "character"),
+  lazy = TRUE
 )
 }
 \arguments{
@@ -42,6 +43,8 @@ the file's first bytes.}
 
 \item{int64}{How int64 columns come to R, as in \code{\link[=vk_read_delim]{vk_read_delim()}}:
 doubles by default.}
+
+\item{lazy}{As in \code{\link[=vk_read_delim]{vk_read_delim()}}.}
 }
 \value{
 \code{list(directed, nodes, hyperedges, incidences)}: the flag and

@@ -10,7 +10,8 @@ vk_read_libsvm(
   feature_count,
   label_type = c("float64", "int64"),
   compression = NULL,
-  int64 = c("double", "integer64", "character")
+  int64 = c("double", "integer64", "character"),
+  lazy = TRUE
 )
 
 vk_read_libsvm_split(
@@ -19,7 +20,8 @@ vk_read_libsvm_split(
   feature_count,
   label_type = c("float64", "int64"),
   compression = NULL,
-  int64 = c("double", "integer64", "character")
+  int64 = c("double", "integer64", "character"),
+  lazy = TRUE
 )
 }
 \arguments{
@@ -37,6 +39,8 @@ must not exceed it.}
 
 \item{int64}{How int64 labels come to R, as in \code{\link[=vk_read_delim]{vk_read_delim()}}:
 doubles by default.}
+
+\item{lazy}{As in \code{\link[=vk_read_delim]{vk_read_delim()}}, for int64 labels read as text.}
 }
 \value{
 \code{vk_read_libsvm()}: \code{list(x, y)}, \code{x} a \code{dgRMatrix} of

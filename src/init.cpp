@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "components/lazy_texts.hpp"
+#include "r_edge/library_pin.hpp"
 #include "r_edge/r_api.hpp"
 #include "registration/routine_table.hpp"
 
@@ -20,4 +22,6 @@ extern "C" attribute_visible void R_init_vellumkite(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, calls.data(), nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, FALSE);
+  register_lazy_text_classes(dll);
+  pin_library_in_memory();
 }

@@ -1,5 +1,6 @@
 #include "components/component_from_r.hpp"
 
+#include "components/lazy_texts.hpp"
 #include "frame/option_readers.hpp"
 
 namespace vellumkite::r {
@@ -66,6 +67,8 @@ Result<ComponentValues> read_values(SEXP value, LogicalType type) {
       return ComponentValues(std::move(numbers));
     }
     case LogicalType::kInt64: {
+      std::vector<std::int64_t> lazy_numbers;
+      if (read_lazy_int64(value, lazy_numbers)) return ComponentValues(std::move(lazy_numbers));
       VK_ASSIGN_OR_RETURN(std::vector<std::string_view> texts, read_strings(value));
       std::vector<std::int64_t> numbers(texts.size());
       for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -76,6 +79,8 @@ Result<ComponentValues> read_values(SEXP value, LogicalType type) {
       return ComponentValues(std::move(numbers));
     }
     case LogicalType::kString: {
+      StringValues lazy_strings;
+      if (read_lazy_strings(value, lazy_strings)) return ComponentValues(std::move(lazy_strings));
       VK_ASSIGN_OR_RETURN(std::vector<std::string_view> texts, read_strings(value));
       std::size_t bytes = 0;
       for (std::string_view text : texts) bytes += text.size();

@@ -24,8 +24,14 @@ class DistinctTexts {
   // would cost more than R's own lookups it saves. `stop()` is asked every
   // kRowsPerStopCheck rows; once it says true the search ends there and
   // stopped() tells so (what was found is then of no use).
+  //
+  // `rows_of_distinct` says whether a column taken as all distinct still
+  // lists its rows (first_row, and the bucket order): a caller that only
+  // wants to know which kind of column it has skips that pass.
+  enum class RowsOfDistinct { kListed, kLeftOut };
   template <typename TextOf, typename KeyOf, typename Stop>
-  DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop);
+  DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop,
+                RowsOfDistinct rows_of_distinct = RowsOfDistinct::kListed);
 
   // Equal values have equal keys. An exact key is the value itself (a
   // number, or a short text's bytes), so a probe never reads the text.
@@ -119,7 +125,8 @@ ColumnSample sample_column(std::size_t rows, TextOf text) {
 }
 
 template <typename TextOf, typename KeyOf, typename Stop>
-DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop) {
+DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop,
+                             RowsOfDistinct rows_of_distinct) {
   constexpr std::size_t kProbeRows = 65536;
   bool all_distinct = false;
   if (rows > 4 * kProbeRows) {
@@ -129,6 +136,7 @@ DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop
   }
   if (all_distinct) {
     deduplicated_ = false;
+    if (rows_of_distinct == RowsOfDistinct::kLeftOut) return;
     first_row_.reserve(rows);
     r_hash_.reserve(rows);
     for (std::size_t row = 0; row < rows; ++row) {

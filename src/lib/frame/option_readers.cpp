@@ -86,6 +86,10 @@ Result<std::vector<std::string_view>> read_strings(SEXP value) {
   }
   switch (TYPEOF(value)) {
     case STRSXP: {
+      // The views must stay good: an ALTREP vector (ours, or R's own deferred
+      // texts) may make each element afresh when asked, and nothing would
+      // hold it. Asking for its data makes and keeps them all.
+      if (ALTREP(value)) safe_r_call([&] { (void)STRING_PTR_RO(value); });
       R_xlen_t n = Rf_xlength(value);
       texts.reserve(static_cast<std::size_t>(n));
       for (R_xlen_t i = 0; i < n; ++i) texts.push_back(char_view(STRING_ELT(value, i)));
