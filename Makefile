@@ -167,6 +167,7 @@ BENCH_ARGS   ?=
 BENCH_DATA   := $(VK_BENCH_DIR)/csv_main.csv
 BENCH_SMALL  := $(VK_BENCH_DIR)/csv_small.csv
 BENCH_HIF    := $(VK_BENCH_DIR)/hif_main.json
+BENCH_NUMERIC := $(VK_BENCH_DIR)/csv_numeric.csv
 BENCH_SVM    := $(VK_BENCH_DIR)/libsvm.svm
 BENCH_CPUS   ?=
 # A second R library holding another build of the package (e.g. an older
@@ -185,10 +186,13 @@ $(BENCH_SMALL):
 $(BENCH_HIF):
 	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=hif
 
+$(BENCH_NUMERIC):
+	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=numeric
+
 $(BENCH_SVM):
 	Rscript --vanilla bench/data/gen_bench_data.R $(VK_BENCH_DIR) --only=libsvm
 
-bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_SVM)
+bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_SVM) $(BENCH_NUMERIC)
 	$(RSCRIPT) bench/r/decode_vs_peers.R $(VK_BENCH_DIR) 5 $(if $(BEFORE_LIB),--before=$(BEFORE_LIB)) \
 	  $(if $(BENCH_CPUS),--cpus=$(BENCH_CPUS)) --png=$(CURDIR)/bench/r/results.png
 	$(RSCRIPT) bench/r/read_vs_fread.R $(VK_BENCH_DIR) 5

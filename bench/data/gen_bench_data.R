@@ -15,6 +15,11 @@
 #                             values; the last with quoted commas and doubled
 #                             quotes)
 #
+#   csv_numeric.csv           1e6 rows x 9 columns as R's writers write a
+#                             measurement table: an id, a code of 5000 values,
+#                             ISO dates, four doubles (1% NA in one), counts
+#                             (1% NA), R's TRUE/FALSE, a grade of 5 letters
+#
 #   hif_main.json             an undirected HIF hypergraph of 2e5 nodes, 5e4
 #                             hyperedges and 1e6 distinct weighted incidences
 #                             (sorted by hyperedge, then node), one element a
@@ -27,11 +32,11 @@
 #                             indices below 1e5 each, a "%.4g" label and
 #                             "%.3g" values
 #
-#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif,libsvm]
+#   Rscript bench/data/gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,numeric,hif,libsvm]
 
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) < 1 || startsWith(args[[1]], "--")) {
-  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,hif,libsvm]")
+  stop("usage: gen_bench_data.R OUT_DIR [--scale=1] [--only=csv,small,numeric,hif,libsvm]")
 }
 out_dir <- args[[1]]
 option <- function(name, default) {
@@ -137,6 +142,27 @@ write_csv_small <- function() {
   compress("csv_small.csv", bzip2 = FALSE)
 }
 
+# The everyday table R's writers write: mostly numbers, a code of 5000
+# values, ISO dates, R's TRUE/FALSE and a grade of five letters; one value in
+# a hundred missing ("NA") in `value` and `count`.
+write_csv_numeric <- function() {
+  n <- max(10L, as.integer(round(1e6 * scale)))
+  set.seed(17)
+  value <- sprintf("%.3f", rlnorm(n, 2, 1))
+  value[runif(n) < 0.01] <- "NA"
+  count <- as.character(rpois(n, 40))
+  count[runif(n) < 0.01] <- "NA"
+  day <- format(as.Date("2015-01-01") + sample.int(3650L, n, TRUE) - 1L)
+  lines <- paste(seq_len(n), sprintf("S%04d", sample.int(5000L, n, TRUE)), day,
+                 sprintf("%.5f", runif(n, -60, 70)), sprintf("%.5f", runif(n, -180, 180)),
+                 value, count, ifelse(runif(n) < 0.3, "TRUE", "FALSE"),
+                 sample(c("A", "B", "C", "D", "E"), n, TRUE), sep = ",")
+  con <- file(out("csv_numeric.csv"), "wb")
+  writeLines("id,site,when,lat,lon,value,count,flag,grade", con, useBytes = TRUE)
+  writeLines(lines, con, useBytes = TRUE)
+  close(con)
+}
+
 # Names as JSON string bodies: one in 20 gets a non-ASCII letter, one in 50 an
 # escaped quote and one in 50 an escaped backslash, somewhere inside.
 json_names <- function(count) {
@@ -197,5 +223,6 @@ write_libsvm <- function() {
 
 if ("csv" %in% only) write_csv_main()
 if ("small" %in% only) write_csv_small()
+if ("numeric" %in% only) write_csv_numeric()
 if ("hif" %in% only) write_hif_main()
 if ("libsvm" %in% only) write_libsvm()

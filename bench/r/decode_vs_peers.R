@@ -17,6 +17,19 @@
 #   hif
 #       vk_read_hif(), vk_decode of the same recipe, and jsonlite::fromJSON
 #       with and without simplification
+#   numeric
+#       csv_numeric, the everyday table: vk_read_delim() with the columns
+#       vk_guess_columns() proposes, vk_decode of the recipe of the library's
+#       types they stand for (dates and R's TRUE/FALSE as strings), and
+#       fread(nThread = 1) as it reads the file by itself
+#   defaults_touch, small_touch
+#       a read and then a touch of every value (sum(nchar()) of every string
+#       column, table() of a code column, sum() of every number column):
+#       what lazy columns cost once everything is used, against fread and
+#       the same touch
+#   digest
+#       vk_digest() of a frame vk_read_delim() read (with the defaults),
+#       against that read itself
 #
 #   R_LIBS=.rlib Rscript bench/r/decode_vs_peers.R DATA_DIR [runs] \
 #     [--before=LIB] [--png=FILE] [--save=FILE.rds] [--cpus=6,7] [--cases=hif,libsvm]
@@ -160,6 +173,57 @@ cases <- list(
     jsonlite = reader("read <- function() jsonlite::fromJSON(path)", "jsonlite"),
     jsonlite_list = reader("read <- function() jsonlite::fromJSON(path, simplifyVector = FALSE)",
                            "jsonlite"))))
+# The touch of every value of a frame read from csv_main or csv_small.
+touch_code <- function(strings, code_column, numbers) {
+  sprintf("touch <- function(x) { for (j in %s) sum(nchar(x[[j]])); table(x[[%s]]); for (j in %s) sum(x[[j]], na.rm = TRUE); x }",
+          code(strings), code(code_column), code(numbers))
+}
+small_classes <- setNames(fread_classes[small_types], names(small_types))
+cases <- c(cases, list(
+  defaults_touch = list(file = "csv_main.csv", peer = "fread", readers = list(
+    vk_read_delim = reader(c(touch_code(c("i64_b", "str_a", "str_b"), "str_b",
+                                        c("i64_a", "f64_a", "f64_b", "f64_c", "bool_a")),
+                             sprintf("read <- function() touch(vellumkite::vk_read_delim(path, %s))",
+                                     code(double_types))), "vellumkite"),
+    fread = reader(c(touch_code(c("i64_b", "str_a", "str_b"), "str_b",
+                                c("i64_a", "f64_a", "f64_b", "f64_c", "bool_a")),
+                     sub("^read <- function\\(\\) \\{", "read <- function() touch({",
+                         sub("\\}$", "})", fread_code("csv_main.csv", double_classes, c("NA", ""))))),
+                   "data.table"))),
+  small_touch = list(file = "csv_small.csv", peer = "fread", readers = list(
+    vk_read_delim = reader(c(touch_code(names(small_types)[-1], "letter", character()),
+                             sprintf("read <- function() touch(vellumkite::vk_read_delim(path, %s, int64 = 'character', missing_values = NULL))",
+                                     code(small_types))), "vellumkite"),
+    fread = reader(c(touch_code(names(small_types)[-1], "letter", character()),
+                     sub("^read <- function\\(\\) \\{", "read <- function() touch({",
+                         sub("\\}$", "})", fread_code("csv_small.csv", small_classes, NULL)))),
+                   "data.table"))),
+  digest = list(file = "csv_main.csv", peer = "vk_read_delim", readers = list(
+    vk_read_delim = reader(sprintf("read <- function() vellumkite::vk_read_delim(path, %s)",
+                                   code(double_types)), "vellumkite"),
+    vk_digest = reader(c(sprintf("frame <- vellumkite::vk_read_delim(path, %s)",
+                                 code(double_types)),
+                         "read <- function() vellumkite::vk_digest(frame)"), "vellumkite")))))
+if (is.null(flag("cases")) || grepl("numeric", flag("cases"))) {
+  numeric_path <- file.path(data_dir, "csv_numeric.csv")
+  numeric_columns <- vellumkite::vk_guess_columns(numeric_path)
+  numeric_types <- unclass(numeric_columns)
+  attributes(numeric_types) <- NULL
+  names(numeric_types) <- names(numeric_columns)
+  library_types <- ifelse(numeric_types %in% c("date", "datetime"), "string", numeric_types)
+  if (!identical(attr(numeric_columns, "bool_values"), c("true", "false"))) {
+    library_types[library_types == "bool"] <- "string"
+  }
+  cases$numeric <- list(file = "csv_numeric.csv", peer = "fread", readers = list(
+    vk_read_delim = reader(c(sprintf("columns <- %s", code(numeric_columns)),
+                             "read <- function() vellumkite::vk_read_delim(path, columns)"),
+                           "vellumkite"),
+    vk_decode = reader(decode_code("delimited-text", "csv_numeric.csv",
+                                   delimited_recipe(setNames(library_types, names(numeric_types)),
+                                                    c("NA", ""))), "vellumkite"),
+    fread = reader("read <- function() data.table::fread(path, nThread = 1, showProgress = FALSE)",
+                   "data.table")))
+}
 if (!is.null(flag("cases"))) cases <- cases[strsplit(flag("cases"), ",")[[1]]]
 if (anyNA(names(cases))) stop("unknown case in --cases")
 missing <- unique(Filter(function(f) !file.exists(file.path(data_dir, f)),

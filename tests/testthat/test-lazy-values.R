@@ -1,7 +1,8 @@
 # int64 and string values reach R as lazy character vectors. Whatever R code
 # does with one must give what it gives with the ordinary vector of the same
 # strings, whichever form the vector has: int64 texts, strings, or codes of
-# few distinct texts (numbers or strings).
+# few distinct numbers. Strings of few distinct texts come as ordinary
+# vectors, each text made once.
 
 lazy_text <- paste0(
   "big,s,code,n\n",
@@ -34,12 +35,10 @@ lazy_values <- function() {
 lazy_form <- function(x) capture.output(.Internal(inspect(x)))[1]
 
 test_that("decoded texts are lazy, in the form their values suit", {
-  # Few rows here, so every column repeats its values often enough to be
-  # coded except the two whose values are mostly distinct.
   forms <- vapply(lazy_values(), lazy_form, "")
   expect_match(forms[["big"]], "lazy int64 texts, untouched")
   expect_match(forms[["s"]], "lazy strings, untouched")
-  expect_match(forms[["code"]], "lazy coded texts, untouched")
+  expect_false(grepl("lazy", forms[["code"]]))
   expect_match(forms[["n"]], "lazy coded texts, untouched")
 })
 

@@ -35,24 +35,21 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
   return vector;
 }
 
-// A column whose values repeat this often on average holds each distinct
-// text once, made now, and a code per value: asking for an element is then
-// an index, and R's hashing functions (match, unique, table) ask often.
+// A column whose values repeat this often on average has each distinct text
+// made once, now: few R strings, and asking for an element costs no string.
 constexpr std::size_t kRepeatsForCodes = 4;
 
 bool take_interrupt() { return take_pending_interrupt(); }
 
-// The coded form of a column whose distinct values `distinct` found. The
-// levels are made in the order of R's string table buckets, so that R walks
-// its table forward; the empty text (never in `distinct`) is R's blank string,
-// the level after the others.
+// The R string of each distinct value `distinct` found, indexed by its number,
+// made in the order of R's string table buckets so that R walks its table
+// forward. The empty text (never in `distinct`) is R's blank string, the level
+// after the others.
 template <typename TextOf>
-Result<RObject> coded_column(DistinctTexts& distinct, std::size_t rows, TextOf text,
-                             const std::int64_t* numbers) {
+Result<RObject> distinct_levels(DistinctTexts& distinct, TextOf text) {
   const std::size_t count = distinct.size();
-  const std::vector<std::uint32_t>& of_rows = distinct.of_rows();
   bool blank = false;
-  for (std::uint32_t d : of_rows) blank |= d == DistinctTexts::kNone;
+  for (std::uint32_t d : distinct.of_rows()) blank |= d == DistinctTexts::kNone;
   std::vector<std::uint32_t> order = distinct.take_bucket_order();
   RObject levels = allocate_vector(STRSXP, count + (blank ? 1 : 0));
   bool interrupted = false;
@@ -69,21 +66,54 @@ Result<RObject> coded_column(DistinctTexts& distinct, std::size_t rows, TextOf t
     }
   });
   if (interrupted) return Failure::interrupted();
-  RObject codes = allocate_vector(INTSXP, rows);
+  return levels;
+}
+
+std::uint32_t level_of(const DistinctTexts& distinct, std::size_t row) {
+  const std::uint32_t d = distinct.of_rows()[row];
+  return d == DistinctTexts::kNone ? static_cast<std::uint32_t>(distinct.size()) : d;
+}
+
+// int64 values of few distinct numbers: lazy, a code per value, so that
+// as.numeric() needs neither the texts nor a string per value.
+Result<RObject> coded_int64_texts(DistinctTexts& distinct, const Int64Values& values) {
+  Int64Texts text(values.data());
+  VK_ASSIGN_OR_RETURN(RObject levels, distinct_levels(distinct, text));
+  RObject codes = allocate_vector(INTSXP, values.size());
   int* code = INTEGER(codes);
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::uint32_t d = of_rows[row];
-    code[row] = static_cast<int>(d == DistinctTexts::kNone ? count : d);
+  for (std::size_t row = 0; row < values.size(); ++row) {
+    code[row] = static_cast<int>(level_of(distinct, row));
   }
-  RObject level_numbers;
-  if (numbers != nullptr) {
-    level_numbers = allocate_vector(RAWSXP, count * sizeof(std::int64_t));
-    auto* out = reinterpret_cast<std::int64_t*>(RAW(level_numbers));
-    for (std::size_t d = 0; d < count; ++d) {
-      out[d] = numbers[distinct.first_row(static_cast<std::uint32_t>(d))];
-    }
+  RObject level_numbers = allocate_vector(RAWSXP, distinct.size() * sizeof(std::int64_t));
+  auto* numbers = reinterpret_cast<std::int64_t*>(RAW(level_numbers));
+  for (std::size_t d = 0; d < distinct.size(); ++d) {
+    numbers[d] = values[distinct.first_row(static_cast<std::uint32_t>(d))];
   }
   return coded_texts(levels, codes, level_numbers);
+}
+
+// Strings of few distinct texts: an ordinary character vector, each text
+// made once. Filling it costs a store per value, far less than the method
+// call that R's hashing functions (unique, match, table) would pay for every
+// element of a lazy vector, several times over.
+Result<RObject> few_strings(DistinctTexts& distinct, const StringValues& values) {
+  VK_ASSIGN_OR_RETURN(RObject levels,
+                      distinct_levels(distinct, [&](std::size_t i) { return values[i]; }));
+  const std::size_t rows = values.size();
+  RObject out = allocate_vector(STRSXP, rows);
+  bool interrupted = false;
+  safe_r_call([&] {
+    const SEXP* made = STRING_PTR_RO(levels);
+    for (std::size_t row = 0; row < rows; ++row) {
+      if (row % 65536 == 0 && take_interrupt()) {
+        interrupted = true;
+        return;
+      }
+      SET_STRING_ELT(out, static_cast<R_xlen_t>(row), made[level_of(distinct, row)]);
+    }
+  });
+  if (interrupted) return Failure::interrupted();
+  return out;
 }
 
 bool worth_coding(const DistinctTexts& distinct, std::size_t rows) {
@@ -98,11 +128,10 @@ Result<RObject> int64_texts_of(const Int64Values& values) {
   auto key = [&](std::size_t i) {
     return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
   };
-  DistinctTexts distinct(rows, text, key, take_interrupt,
-                         DistinctTexts::RowsOfDistinct::kLeftOut);
+  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut);
   if (distinct.stopped()) return Failure::interrupted();
   if (!worth_coding(distinct, rows)) return lazy_int64_texts(values.data(), rows);
-  return coded_column(distinct, rows, text, values.data());
+  return coded_int64_texts(distinct, values);
 }
 
 Result<RObject> strings_of(const StringValues& values) {
@@ -110,11 +139,10 @@ Result<RObject> strings_of(const StringValues& values) {
   if (rows >= DistinctTexts::kNone) return lazy_strings(values);
   auto text = [&](std::size_t i) { return values[i]; };
   auto key = [&](std::size_t i) { return DistinctTexts::text_key(values[i]); };
-  DistinctTexts distinct(rows, text, key, take_interrupt,
-                         DistinctTexts::RowsOfDistinct::kLeftOut);
+  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut);
   if (distinct.stopped()) return Failure::interrupted();
   if (!worth_coding(distinct, rows)) return lazy_strings(values);
-  return coded_column(distinct, rows, text, nullptr);
+  return few_strings(distinct, values);
 }
 
 Result<RObject> values_of(const ComponentValues& values) {

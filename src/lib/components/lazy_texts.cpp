@@ -45,10 +45,10 @@ template <typename Fn>
 SEXP locked_r_call(Fn& fn) {
   std::recursive_mutex& mutex = r_api_mutex();
   mutex.lock();
-  SEXP result = R_UnwindProtect([](void* data) -> SEXP { return (*static_cast<Fn*>(data))(); },
-                                &fn,
+  SEXP result = R_UnwindProtect([](void* data) -> SEXP { return (*static_cast<Fn*>(data))(); }, &fn,
                                 [](void* data, Rboolean jump) {
-                                  if (jump == TRUE) static_cast<std::recursive_mutex*>(data)->unlock();
+                                  if (jump == TRUE)
+                                    static_cast<std::recursive_mutex*>(data)->unlock();
                                 },
                                 &mutex, method_unwind_token());
   SETCAR(method_unwind_token(), R_NilValue);
@@ -313,8 +313,8 @@ const char* form_name(Form form) {
 template <Form form>
 Rboolean inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
   const char* state = made_strings(x) != nullptr ? "made"
-                      : untouched(x)              ? "untouched"
-                                                  : "with NA set";
+                      : untouched(x)             ? "untouched"
+                                                 : "with NA set";
   Rprintf(" vellumkite lazy %s, %s (len=%lld)\n", form_name(form), state,
           static_cast<long long>(length_of<form>(x)));
   return TRUE;
@@ -370,7 +370,8 @@ RObject lazy_int64_texts(const std::int64_t* values, std::size_t count) {
 
 RObject lazy_strings(const StringValues& values) {
   RObject bytes = raw_copy(values.bytes().data(), values.bytes().size());
-  RObject offsets = raw_copy(values.offsets().data(), values.offsets().size() * sizeof(std::uint64_t));
+  RObject offsets =
+      raw_copy(values.offsets().data(), values.offsets().size() * sizeof(std::uint64_t));
   RObject data = make_list({bytes, offsets});
   return new_lazy(Form::kStrings, data);
 }
@@ -407,8 +408,9 @@ bool read_lazy_strings(SEXP x, StringValues& out) {
     out = StringValues();
     out.reserve(n, static_cast<std::size_t>(strings.offsets[n] - strings.offsets[0]));
     for (std::size_t i = 0; i < n; ++i) {
-      out.push_back(std::string_view(strings.bytes + strings.offsets[i],
-                                     static_cast<std::size_t>(strings.offsets[i + 1] - strings.offsets[i])));
+      out.push_back(
+          std::string_view(strings.bytes + strings.offsets[i],
+                           static_cast<std::size_t>(strings.offsets[i + 1] - strings.offsets[i])));
     }
     return true;
   }

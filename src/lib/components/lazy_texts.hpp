@@ -10,11 +10,11 @@
 // lets the decoded data go.
 #pragma once
 
+#include <R_ext/Rdynload.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include <R_ext/Rdynload.h>
 
 #include "r_edge/r_object.hpp"
 #include "vellumkite/component.hpp"

@@ -31,10 +31,13 @@ DistinctTexts::Key key_of(Keys keys, std::string_view text) {
   return DistinctTexts::Key{0, false};
 }
 
-DistinctTexts distinct_texts(const std::vector<std::string>& texts, Keys keys) {
+DistinctTexts distinct_texts(
+    const std::vector<std::string>& texts, Keys keys,
+    DistinctTexts::RowsOfDistinct rows_of_distinct = DistinctTexts::RowsOfDistinct::kListed) {
   return DistinctTexts(
       texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); },
-      [&](std::size_t i) { return key_of(keys, texts[i]); }, [] { return false; });
+      [&](std::size_t i) { return key_of(keys, texts[i]); }, [] { return false; },
+      rows_of_distinct);
 }
 
 std::vector<std::uint32_t> first_rows(const DistinctTexts& distinct) {
@@ -142,6 +145,13 @@ TEST(DistinctTexts, TakesAColumnAsAllDistinctWhenItsFirstRowsHardlyRepeat) {
       EXPECT_TRUE(distinct.of_rows().empty()) << c.name;
       EXPECT_EQ(first_rows(distinct), nonempty_rows) << c.name;
     }
+    // Told to leave out the rows of an all-distinct column, it lists none of
+    // them, and finds the values of any other column as before.
+    const DistinctTexts kind_only =
+        distinct_texts(texts, Keys::kText, DistinctTexts::RowsOfDistinct::kLeftOut);
+    EXPECT_EQ(kind_only.deduplicated(), c.deduplicated) << c.name;
+    EXPECT_EQ(kind_only.size(), c.deduplicated ? distinct.size() : 0) << c.name;
+    EXPECT_EQ(kind_only.of_rows(), distinct.of_rows()) << c.name;
   }
 }
 
