@@ -656,6 +656,13 @@ NULL
 #' `"-9223372036854775808"` to `"9223372036854775807"`. Strings are marked
 #' as UTF-8.
 #'
+#' The character `values` of decoded components are lazy: each R string is
+#' made when R code first asks for that element (see `lazy` in
+#' [vk_read_delim()]). They are character vectors in every way R
+#' code can see, `identical()` to ordinary ones and serialized alike;
+#' `as.numeric()` and `as.integer()` of `"int64"` values read the numbers
+#' without making any text.
+#'
 #' The delimited-text decoders produce vectors only. A `"dense_matrix"`
 #' holds `rows * columns` values in one flat vector, in the order its
 #' producer stored them. A `"sparse_matrix"` always has `logical_type`

@@ -38,6 +38,13 @@ value is written as decimal text because R has no 64-bit integer type:
 \code{"-9223372036854775808"} to \code{"9223372036854775807"}. Strings are marked
 as UTF-8.
 
+The character \code{values} of decoded components are lazy: each R string is
+made when R code first asks for that element (see \code{lazy} in
+\code{\link[=vk_read_delim]{vk_read_delim()}}). They are character vectors in every way R
+code can see, \code{identical()} to ordinary ones and serialized alike;
+\code{as.numeric()} and \code{as.integer()} of \code{"int64"} values read the numbers
+without making any text.
+
 The delimited-text decoders produce vectors only. A \code{"dense_matrix"}
 holds \code{rows * columns} values in one flat vector, in the order its
 producer stored them. A \code{"sparse_matrix"} always has \code{logical_type}

@@ -11,6 +11,8 @@
 
 extern "C" attribute_visible void R_init_vellumkite(DllInfo* dll) {
   using namespace vellumkite::r;
+  // First, while this frame holds nothing: R may jump out of the allocations.
+  register_lazy_text_classes(dll);
   // The table only needs to live while R copies it.
   std::vector<RoutineDescriptor> table = build_routine_table();
   std::vector<R_CallMethodDef> calls;
@@ -22,6 +24,5 @@ extern "C" attribute_visible void R_init_vellumkite(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, calls.data(), nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, FALSE);
-  register_lazy_text_classes(dll);
   pin_library_in_memory();
 }

@@ -357,6 +357,8 @@ void register_lazy_text_classes(DllInfo* dll) {
     lazy_classes[0] = R_make_altstring_class("vellumkite_int64_texts", "vellumkite", dll);
     lazy_classes[1] = R_make_altstring_class("vellumkite_strings", "vellumkite", dll);
     lazy_classes[2] = R_make_altstring_class("vellumkite_coded_texts", "vellumkite", dll);
+    // Made now, not in the first method that needs it.
+    (void)method_unwind_token();
     made = true;
   }
   set_methods<Form::kInt64>(class_of(Form::kInt64));
