@@ -15,7 +15,8 @@ describe_column <- function(column) {
 
 # Integral doubles within 2^53 as int64 text; anything else has no exact
 # int64 value. Integers print without an exponent, and R formats its own
-# integers several times faster than sprintf() does doubles.
+# integers (and bit64 its integer64) several times faster than sprintf()
+# does doubles.
 double_as_int64_text <- function(values, name) {
   inexact <- !is.na(values) & (values != trunc(values) | abs(values) > 2^53)
   if (any(inexact)) {
@@ -25,6 +26,9 @@ double_as_int64_text <- function(values, name) {
   }
   limit <- .Machine$integer.max
   if (max(abs(values), 0, na.rm = TRUE) <= limit) return(as.character(as.integer(values)))
+  if (requireNamespace("bit64", quietly = TRUE)) {
+    return(as.character(bit64::as.integer64(values)))
+  }
   by_distinct_value(values, function(numbers) sprintf("%.0f", numbers))
 }
 

@@ -39,6 +39,19 @@ test_that("a data frame built in R has the digest of the same data decoded, plai
   expect_identical(vk_digest(vk_read_delim(path, types, int64 = "integer64")), decoded[[1]])
 })
 
+test_that("int64 columns held as doubles digest as their texts, in every range", {
+  texts <- list(small = c("7", "-2147483647", NA, "2147483647"),
+                wide = c("2147483648", "-8123456789012", NA, "0"),
+                edge = c("9007199254740992", "-9007199254740992", "1", NA),
+                repeated = rep(c("4294967296", "-1", NA), 20))
+  for (range in names(texts)) {
+    as_text <- data.frame(n = texts[[range]])
+    as_double <- data.frame(n = as.numeric(texts[[range]]))
+    expect_identical(vk_digest(as_double, types = c(n = "int64")),
+                     vk_digest(as_text, types = c(n = "int64")), label = range)
+  }
+})
+
 test_that("R types map to the logical types, NA to an invalid value", {
   frame <- data.frame(d = c(1.5, NA, NaN), i = c(7L, NA, -1L), l = c(NA, TRUE, FALSE),
                       s = c("x", NA, ""))
