@@ -52,14 +52,17 @@ datetime_pattern <- paste0("^([0-9]{4}-[0-9]{2}-[0-9]{2})T([0-9]{2}:[0-9]{2}:[0-
 # A text column as dates: every present value in the form 2024-01-31 and a
 # day of the calendar (2024-02-30 is none: it does not format back).
 date_column <- function(values, name) {
-  by_distinct_text(values, "date", name, function(texts) {
+  days <- by_distinct_text(values, "date", name, function(texts) {
     present <- !is.na(texts)
     dates <- as.Date(rep(NA_character_, length(texts)))
     shaped <- present & grepl(date_pattern, texts)
     dates[shaped] <- as.Date(texts[shaped], format = "%Y-%m-%d")
     bad <- present & (!shaped | is.na(dates) | format(dates, "%Y-%m-%d") != texts)
-    list(value = dates, bad = bad)
+    # Spread as plain numbers: a million rows of Date's `[` method cost more
+    # than the conversion itself.
+    list(value = unclass(dates), bad = bad)
   })
+  structure(days, class = "Date")
 }
 
 # A text column as times in UTC: 2024-01-31T10:20:30 followed by Z or an
