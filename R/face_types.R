@@ -29,11 +29,29 @@ value_failure <- function(kind, values, bad, name) {
 # missing), and both are spread to the rows with match(). A failure names
 # the first row whose text is bad.
 by_distinct_text <- function(values, kind, name, convert) {
-  texts <- unique(values)
+  texts_and_rows <- distinct_texts(values)
+  texts <- texts_and_rows$texts
+  rows <- texts_and_rows$rows
   converted <- convert(texts)
-  rows <- match(values, texts)
   if (any(converted$bad)) value_failure(kind, values, converted$bad[rows], name)
   converted$value[rows]
+}
+
+# The distinct texts of `values` (NA among them when one is missing), and
+# the position of each value's text. unique() of a million values costs as
+# much as their match(): the texts are taken from every 16th value first,
+# and only the values whose text that missed are looked at again.
+distinct_texts <- function(values) {
+  sampled <- if (length(values) > 0L) seq.int(1L, length(values), by = 16L) else integer()
+  texts <- unique(values[sampled])
+  rows <- match(values, texts)
+  missed <- which(is.na(rows))
+  if (length(missed) > 0L) {
+    more <- unique(values[missed])
+    rows[missed] <- length(texts) + match(values[missed], more)
+    texts <- c(texts, more)
+  }
+  list(texts = texts, rows = rows)
 }
 
 spelled_bool_column <- function(values, bool_values, name) {

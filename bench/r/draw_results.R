@@ -6,7 +6,7 @@
 
 draw_results <- function(results, files, machine, png_file) {
   ours <- c(vk_decode = "#1b6ca8", vk_before = "#8fb8de", vk_read_delim = "#4a9fd8",
-            vk_read_libsvm = "#4a9fd8", vk_read_hif = "#4a9fd8")
+            vk_read_libsvm = "#4a9fd8", vk_read_hif = "#4a9fd8", vk_digest = "#0b3d60")
   peers <- c(fread = "#d95f02", vroom = "#7570b3", readr = "#66a61e", sklearn = "#e7298a",
              jsonlite = "#a6761d", jsonlite_list = "#e6ab02")
   colours <- c(ours, peers)

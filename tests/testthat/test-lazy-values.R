@@ -145,6 +145,15 @@ test_that("lazy = FALSE gives ordinary vectors of the same values", {
     expect_false(any(grepl("vellumkite lazy", vapply(ordinary, lazy_form, ""))))
   }
   expect_error(vk_read_delim(path, types, lazy = NA), "lazy must be TRUE or FALSE")
+  recipe <- list(columns = types, delimiter = ",", missing_values = "")
+  many <- lapply(c(TRUE, FALSE), function(lazy) {
+    vk_decode_many(path, "delimited-text", recipe, as = "read", int64 = "character",
+                   lazy = lazy)[[1]]$value
+  })
+  expect_identical(many[[2]], many[[1]])
+  expect_identical(many[[1]], vk_read_delim(path, types, missing_values = "",
+                                            int64 = "character"))
+  expect_false(any(grepl("vellumkite lazy", vapply(many[[2]], lazy_form, ""))))
 })
 
 test_that("lazy vectors survive garbage collection at every allocation", {

@@ -90,6 +90,22 @@ test_that("ISO dates and times convert strictly, in UTC", {
     expect_identical(failure$library_message,
                      sprintf("invalid %s value '%s' at row 2, column 'v'", case[[1]], case[[2]]))
   }
+  # In a long column the texts are converted once each, also those that only
+  # appear between the rows looked at first; a bad one is still found at its
+  # first row.
+  days <- format(as.Date("2024-01-01") + (seq_len(100) %% 7))
+  days[c(50, 99)] <- c("2024-03-01", NA)
+  column <- function(values) I(paste0("v
+", paste(ifelse(is.na(values), "NA", values),
+                                                   collapse = "
+"), "
+"))
+  expect_identical(vk_read_delim(column(days), c(v = "date"))$v, as.Date(days))
+  days[c(50, 77)] <- "2024-02-30"
+  failure <- expect_error(vk_read_delim(column(days), c(v = "date")),
+                          class = "vellumkite_decode_error")
+  expect_identical(failure$library_message,
+                   "invalid date value '2024-02-30' at row 50, column 'v'")
 })
 
 test_that("text, bytes and connections are read like the file they would be", {
