@@ -128,7 +128,8 @@ Result<RObject> int64_texts_of(const Int64Values& values) {
   auto key = [&](std::size_t i) {
     return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
   };
-  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut);
+  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut,
+                         rows / kRepeatsForCodes);
   if (distinct.stopped()) return Failure::interrupted();
   if (!worth_coding(distinct, rows)) return lazy_int64_texts(values.data(), rows);
   return coded_int64_texts(distinct, values);
@@ -139,7 +140,8 @@ Result<RObject> strings_of(const StringValues& values) {
   if (rows >= DistinctTexts::kNone) return lazy_strings(values);
   auto text = [&](std::size_t i) { return values[i]; };
   auto key = [&](std::size_t i) { return DistinctTexts::text_key(values[i]); };
-  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut);
+  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut,
+                         rows / kRepeatsForCodes);
   if (distinct.stopped()) return Failure::interrupted();
   if (!worth_coding(distinct, rows)) return lazy_strings(values);
   return few_strings(distinct, values);

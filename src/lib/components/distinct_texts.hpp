@@ -27,11 +27,16 @@ class DistinctTexts {
   //
   // `rows_of_distinct` says whether a column taken as all distinct still
   // lists its rows (first_row, and the bucket order): a caller that only
-  // wants to know which kind of column it has skips that pass.
+  // wants to know which kind of column it has skips that pass. Such a
+  // caller may also give `most_distinct`: a column found to hold more
+  // distinct values than that is taken as all distinct at once, so that
+  // telling a column of few values from the others costs a table of at most
+  // that many values.
   enum class RowsOfDistinct { kListed, kLeftOut };
   template <typename TextOf, typename KeyOf, typename Stop>
   DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop,
-                RowsOfDistinct rows_of_distinct = RowsOfDistinct::kListed);
+                RowsOfDistinct rows_of_distinct = RowsOfDistinct::kListed,
+                std::size_t most_distinct = SIZE_MAX);
 
   // Equal values have equal keys. An exact key is the value itself (a
   // number, or a short text's bytes), so a probe never reads the text.
@@ -71,8 +76,12 @@ class DistinctTexts {
     if (row % kRowsPerStopCheck == 0 && stop()) stopped_ = true;
     return stopped_;
   }
+  // Counts and, with `keep`, records the distinct values of the first
+  // `rows`, giving up (returning more than `most`) once there are more
+  // than `most`.
   template <typename TextOf, typename KeyOf, typename Stop>
-  std::size_t count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep, Stop& stop);
+  std::size_t count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep, Stop& stop,
+                             std::size_t most = SIZE_MAX);
 };
 
 // What the first values of a column look like to R's string table.
@@ -126,7 +135,7 @@ ColumnSample sample_column(std::size_t rows, TextOf text) {
 
 template <typename TextOf, typename KeyOf, typename Stop>
 DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop,
-                             RowsOfDistinct rows_of_distinct) {
+                             RowsOfDistinct rows_of_distinct, std::size_t most_distinct) {
   constexpr std::size_t kProbeRows = 65536;
   bool all_distinct = false;
   if (rows > 4 * kProbeRows) {
@@ -148,14 +157,20 @@ DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop
     }
     return;
   }
-  count_distinct(rows, text, key, true, stop);
+  const std::size_t most = rows_of_distinct == RowsOfDistinct::kLeftOut ? most_distinct : SIZE_MAX;
+  if (count_distinct(rows, text, key, true, stop, most) > most) {
+    deduplicated_ = false;
+    of_row_ = std::vector<std::uint32_t>();
+    first_row_ = std::vector<std::uint32_t>();
+    r_hash_ = std::vector<std::uint32_t>();
+  }
 }
 
 // The number of distinct nonempty texts among the first `rows`; `keep` also
 // records them.
 template <typename TextOf, typename KeyOf, typename Stop>
 std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf key, bool keep,
-                                          Stop& stop) {
+                                          Stop& stop, std::size_t most) {
   // Open addressing over distinct indices; each slot holds its value's key,
   // so that most probes settle without reading a text.
   struct Slot {
@@ -208,6 +223,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
         held = static_cast<std::uint32_t>(firsts.size());
         table[slot] = Slot{row_key.bits, held, exact};
         firsts.push_back(static_cast<std::uint32_t>(row));
+        if (firsts.size() > most) return firsts.size();
         if (keep) r_hash_.push_back(detail::r_string_hash(value.data(), value.size()));
         if (!slots_hold(table.size(), firsts.size())) grow();
         break;

@@ -155,6 +155,25 @@ TEST(DistinctTexts, TakesAColumnAsAllDistinctWhenItsFirstRowsHardlyRepeat) {
   }
 }
 
+TEST(DistinctTexts, TakesAColumnOfMoreValuesThanAskedForAsAllDistinct) {
+  // Ten values, each twice; the empty text is no value.
+  std::vector<std::string> texts;
+  for (int round = 0; round < 2; ++round) {
+    for (int value = 0; value < 10; ++value) texts.push_back("value " + std::to_string(value));
+  }
+  texts.push_back("");
+  for (std::size_t most : {9, 10, 11}) {
+    const DistinctTexts distinct(
+        texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); },
+        [&](std::size_t i) { return DistinctTexts::text_key(texts[i]); }, [] { return false; },
+        DistinctTexts::RowsOfDistinct::kLeftOut, most);
+    const bool few = most >= 10;
+    EXPECT_EQ(distinct.deduplicated(), few) << most;
+    EXPECT_EQ(distinct.size(), few ? 10u : 0u) << most;
+    EXPECT_EQ(distinct.of_rows().size(), few ? texts.size() : 0u) << most;
+  }
+}
+
 TEST(DistinctTexts, EndsWhereStopFirstSaysTrue) {
   const std::vector<std::string> texts(3 * DistinctTexts::kRowsPerStopCheck, "x");
   for (int checks_before_stop : {0, 1, 2}) {
