@@ -1,8 +1,6 @@
 #include "components/component_to_r.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "components/column_strings.hpp"
@@ -39,8 +37,6 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
 // made once, now: few R strings, and asking for an element costs no string.
 constexpr std::size_t kRepeatsForCodes = 4;
 
-bool take_interrupt() { return take_pending_interrupt(); }
-
 // The R string of each distinct value `distinct` found, indexed by its number,
 // made in the order of R's string table buckets so that R walks its table
 // forward. The empty text (never in `distinct`) is R's blank string, the level
@@ -55,7 +51,7 @@ Result<RObject> distinct_levels(DistinctTexts& distinct, TextOf text) {
   bool interrupted = false;
   safe_r_call([&] {
     for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k % 4096 == 0 && take_interrupt()) {
+      if (k % 4096 == 0 && take_pending_interrupt()) {
         interrupted = true;
         return;
       }
@@ -105,7 +101,7 @@ Result<RObject> few_strings(DistinctTexts& distinct, const StringValues& values)
   safe_r_call([&] {
     const SEXP* made = STRING_PTR_RO(levels);
     for (std::size_t row = 0; row < rows; ++row) {
-      if (row % 65536 == 0 && take_interrupt()) {
+      if (row % 65536 == 0 && take_pending_interrupt()) {
         interrupted = true;
         return;
       }
@@ -128,8 +124,8 @@ Result<RObject> int64_texts_of(const Int64Values& values) {
   auto key = [&](std::size_t i) {
     return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
   };
-  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut,
-                         rows / kRepeatsForCodes);
+  DistinctTexts distinct(rows, text, key, take_pending_interrupt,
+                         DistinctTexts::RowsOfDistinct::kLeftOut, rows / kRepeatsForCodes);
   if (distinct.stopped()) return Failure::interrupted();
   if (!worth_coding(distinct, rows)) return lazy_int64_texts(values.data(), rows);
   return coded_int64_texts(distinct, values);
@@ -140,8 +136,8 @@ Result<RObject> strings_of(const StringValues& values) {
   if (rows >= DistinctTexts::kNone) return lazy_strings(values);
   auto text = [&](std::size_t i) { return values[i]; };
   auto key = [&](std::size_t i) { return DistinctTexts::text_key(values[i]); };
-  DistinctTexts distinct(rows, text, key, take_interrupt, DistinctTexts::RowsOfDistinct::kLeftOut,
-                         rows / kRepeatsForCodes);
+  DistinctTexts distinct(rows, text, key, take_pending_interrupt,
+                         DistinctTexts::RowsOfDistinct::kLeftOut, rows / kRepeatsForCodes);
   if (distinct.stopped()) return Failure::interrupted();
   if (!worth_coding(distinct, rows)) return lazy_strings(values);
   return few_strings(distinct, values);

@@ -3,8 +3,6 @@
 // global string table, whose buckets and chains are cold cache lines.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -84,54 +82,12 @@ class DistinctTexts {
                              std::size_t most = SIZE_MAX);
 };
 
-// What the first values of a column look like to R's string table.
-struct ColumnSample {
-  // Distinct values per sampled row, from 0 to 1.
-  double distinct_share = 1.0;
-  // The buckets the values take, relative to what as many distinct values
-  // spread at random would take: about 1 when R's hash spreads them, far
-  // less when they crowd into few buckets (long decimal numbers do). R
-  // grows its table only once most buckets are taken, so a crowding column
-  // builds long chains if it comes first; made after well-spread ones, it
-  // finds a table already grown.
-  double evenness = 1.0;
-};
-
-template <typename TextOf>
-ColumnSample sample_column(std::size_t rows, TextOf text);
-
 namespace detail {
 
 // The hash R's string table files a text under.
 std::uint32_t r_string_hash(const char* bytes, std::size_t length);
 
 }  // namespace detail
-
-template <typename TextOf>
-ColumnSample sample_column(std::size_t rows, TextOf text) {
-  constexpr std::size_t kBuckets = 65536;
-  std::size_t sample = rows < kBuckets ? rows : kBuckets;
-  if (sample == 0) return ColumnSample();
-  std::vector<std::uint8_t> taken(kBuckets, 0);
-  std::vector<std::uint64_t> hashes(sample);
-  std::size_t distinct_buckets = 0;
-  for (std::size_t row = 0; row < sample; ++row) {
-    std::string_view value = text(row);
-    std::uint32_t bucket = detail::r_string_hash(value.data(), value.size()) & (kBuckets - 1);
-    distinct_buckets += taken[bucket] == 0;
-    taken[bucket] = 1;
-    hashes[row] = hash_bytes(value.data(), value.size());
-  }
-  std::sort(hashes.begin(), hashes.end());
-  const auto distinct =
-      static_cast<double>(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
-  const double buckets = static_cast<double>(kBuckets);
-  const double expected_buckets = buckets * -std::expm1(-distinct / buckets);
-  ColumnSample shape;
-  shape.distinct_share = distinct / static_cast<double>(sample);
-  shape.evenness = static_cast<double>(distinct_buckets) / expected_buckets;
-  return shape;
-}
 
 template <typename TextOf, typename KeyOf, typename Stop>
 DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop,

@@ -28,12 +28,9 @@ R_altrep_class_t lazy_classes[3];
 
 R_altrep_class_t class_of(Form form) { return lazy_classes[static_cast<int>(form)]; }
 
+// Apart from the call frame's: a method may run inside one of its calls.
 SEXP method_unwind_token() {
-  static SEXP token = [] {
-    SEXP made = R_MakeUnwindCont();
-    R_PreserveObject(made);
-    return made;
-  }();
+  static SEXP token = detail::make_preserved_unwind_token();
   return token;
 }
 

@@ -9,14 +9,14 @@ std::recursive_mutex& r_api_mutex() {
 
 namespace detail {
 
+SEXP make_preserved_unwind_token() {
+  SEXP made = R_MakeUnwindCont();
+  R_PreserveObject(made);
+  return made;
+}
+
 SEXP unwind_token() {
-  // Made once and preserved for the life of the process; R only stores the
-  // continuation in it.
-  static SEXP token = [] {
-    SEXP made = R_MakeUnwindCont();
-    R_PreserveObject(made);
-    return made;
-  }();
+  static SEXP token = make_preserved_unwind_token();
   return token;
 }
 

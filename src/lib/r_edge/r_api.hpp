@@ -25,6 +25,9 @@ std::recursive_mutex& r_api_mutex();
 
 namespace detail {
 
+// A continuation token for R_UnwindProtect, made and preserved for the life
+// of the process (R only stores the continuation in it).
+SEXP make_preserved_unwind_token();
 SEXP unwind_token();
 
 template <typename Fn>
