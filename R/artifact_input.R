@@ -5,17 +5,22 @@
 # The artifact behind one input: `path` is the file the library opens,
 # `label` what messages call it ("file 'x.csv'", "literal text"),
 # `compression` the library's name for its coding, and `temporary` whether
-# the file is ours to remove. Call release_artifacts() when done.
-artifact_input <- function(input, compression = NULL) {
+# the file is one the call wrote, in `scope` (see temporary_scope()).
+artifact_input <- function(input, compression = NULL, scope) {
   if (inherits(input, "connection")) {
-    artifact <- temporary_artifact(connection_bytes(input),
-                                   sprintf("connection '%s'", summary(input)$description))
+    label <- sprintf("connection '%s'", summary(input)$description)
+    path <- temporary_path(scope, "vellumkite-input-")
+    copy_connection(input, path)
+    artifact <- list(path = path, label = label, temporary = TRUE)
   } else if (is.raw(input)) {
-    artifact <- temporary_artifact(input, "raw vector")
+    path <- temporary_path(scope, "vellumkite-input-")
+    writeBin(input, path)
+    artifact <- list(path = path, label = "raw vector", temporary = TRUE)
   } else if (inherits(input, "AsIs") && is.character(input)) {
     if (anyNA(input)) stop("literal text must not be NA", call. = FALSE)
-    text <- paste(enc2utf8(as.character(input)), collapse = "\n")
-    artifact <- temporary_artifact(charToRaw(text), "literal text")
+    path <- temporary_path(scope, "vellumkite-input-")
+    write_literal_text(input, path)
+    artifact <- list(path = path, label = "literal text", temporary = TRUE)
   } else {
     if (!is.character(input) || length(input) != 1 || is.na(input)) {
       stop("expected a file path (a single string), literal text in I(), a raw vector or a connection",
@@ -32,35 +37,31 @@ artifact_input <- function(input, compression = NULL) {
   artifact
 }
 
-release_artifacts <- function(artifacts) {
-  for (artifact in artifacts) if (isTRUE(artifact$temporary)) unlink(artifact$path)
+# What an artifact is to R, which may read it a second time: "written" (a
+# file the call wrote), "stream" (a FIFO or a device, which would block or
+# give other bytes), "unsized" (a regular file that says it is empty yet may
+# give bytes, as the files of /proc do), "file", or "other" (missing, a
+# directory: opening it again fails at once).
+artifact_kind <- function(artifact) {
+  if (isTRUE(artifact$temporary) || isTRUE(artifact$written)) return("written")
+  resolved <- suppressWarnings(normalizePath(artifact$path, mustWork = FALSE))
+  status <- vk_store_file_status(resolved)
+  if (identical(status, "unsupported file type")) return("stream")
+  if (!identical(status, "file")) return("other")
+  if (isTRUE(file.size(resolved) > 0)) "file" else "unsized"
 }
+
+# Whether R may read the artifact again after the library has, to cut
+# pieces of it or to tell which of two failed: not a stream, nor a file
+# whose bytes may differ from what the library read; the library's failure
+# of those stands as it is.
+reopenable <- function(artifact) artifact_kind(artifact) %in% c("written", "file", "other")
 
 check_compression <- function(compression) {
   if (!is.character(compression) || length(compression) != 1 || is.na(compression)) {
     stop("compression must be a single string: \"none\", \"gzip\" or \"bzip2\"", call. = FALSE)
   }
   compression
-}
-
-temporary_artifact <- function(bytes, label) {
-  path <- tempfile("vellumkite-input-")
-  writeBin(bytes, path)
-  list(path = path, label = label, temporary = TRUE)
-}
-
-connection_bytes <- function(connection) {
-  if (!isOpen(connection)) {
-    open(connection, "rb")
-    on.exit(close(connection))
-  }
-  pieces <- list()
-  repeat {
-    piece <- readBin(connection, "raw", 1048576L)
-    if (length(piece) == 0) break
-    pieces[[length(pieces) + 1L]] <- piece
-  }
-  unlist(pieces, use.names = FALSE) %||% raw()
 }
 
 `%||%` <- function(x, y) if (is.null(x)) y else x
@@ -125,48 +126,3 @@ open_decompressed <- function(path, compression) {
          file(path, "rb"))
 }
 
-# The first `n` lines of an artifact, decompressed, as bytes (each with its
-# line feed, the last one possibly without), or fewer at its end.
-head_lines <- function(path, compression, n) {
-  reader <- line_reader(path, compression)
-  on.exit(reader$close())
-  reader$take_lines(n)
-}
-
-# The decode of some bytes, as a plain artifact of their own: the envelope.
-decode_bytes <- function(decoder, bytes, options, hash = FALSE) {
-  path <- tempfile("vellumkite-piece-")
-  on.exit(unlink(path))
-  writeBin(bytes, path)
-  vk_decode(decoder, path, "none", options, hash)
-}
-
-# The fields of one record, split by the library: `bytes` holds `skip` lines
-# and then the record, which is decoded as a data row of string columns
-# after them (so its record number and line checks are those of the file).
-# The number of fields is at most one more than the delimiter bytes of the
-# record, and is that when no quoted field holds a delimiter; smaller counts
-# are tried only while the library says the count is wrong. Returns
-# list(fields = ...) or list(failure = envelope), the library's failure.
-record_fields <- function(bytes, delimiter, skip = 0) {
-  feeds <- which(bytes == as.raw(0x0A))
-  start <- if (skip > 0) feeds[skip] + 1L else 1L
-  record <- bytes[seq.int(start, length.out = max(0L, length(bytes) - start + 1L))]
-  count <- sum(record == charToRaw(delimiter)) + 1L
-  wrong_count <- "data record has the wrong number of fields"
-  envelope <- NULL
-  for (k in rev(seq_len(count))) {
-    columns <- lapply(seq_len(k), function(i) list(name = paste0("f", i), type = "string"))
-    options <- list(columns = columns, delimiter = delimiter, missing_values = NULL,
-                    header = FALSE, skip_lines = skip)
-    envelope <- decode_bytes("delimited-text-v3", bytes, options)
-    if (is.null(envelope$category)) {
-      values <- vapply(envelope$value$components, function(component) {
-        if (length(component$values) >= 1) component$values[[1]] else NA_character_
-      }, "")
-      return(list(fields = values))
-    }
-    if (!identical(envelope$message, wrong_count)) break
-  }
-  list(failure = envelope)
-}

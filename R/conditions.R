@@ -30,7 +30,7 @@ raise_in_artifact <- function(category, library_message, artifact, call = NULL,
   }
   message <- paste0(library_message, place, ", in ", artifact$label)
   if (!is.null(shown)) message <- paste0(message, ": ", shown)
-  path <- if (isTRUE(artifact$temporary)) NULL else artifact$path
+  path <- if (isTRUE(artifact$temporary)) NULL else artifact$reported_path %||% artifact$path
   stop(vk_failure(category, message, path = path, call = call, record = record, row = row,
                   library_message = library_message))
 }

@@ -162,6 +162,13 @@ check_row_names_header <- function(artifact, options, skip_lines, call) {
   if (!is.null(envelope$category)) {
     raise_in_artifact(envelope$category, envelope$message, artifact, call)
   }
+  if (identical(artifact_kind(artifact), "stream")) {
+    # The header is read here and the data by the library: a FIFO or a
+    # device would give the library what is left, or make it wait.
+    raise_in_artifact("decode", paste(
+      "row_names = TRUE reads the header before the data, which needs a regular file;",
+      "this is none"), artifact, call)
+  }
   head <- head_lines(artifact$path, artifact$compression, skip_lines + 1)
   lines <- sum(head == as.raw(0x0A))
   if (length(head) > 0 && head[length(head)] != as.raw(0x0A)) lines <- lines + 1

@@ -7,10 +7,14 @@
 # Raises the failure `envelope` of the decode `request`, list(decoder,
 # artifacts, options), with its place. Only decode failures have one to
 # find; of an I/O failure the artifact is told, of the rest nothing more.
+# The search reads the artifacts again, so it runs only where that gives
+# the same bytes without waiting (see reopenable()).
 raise_with_place <- function(envelope, request, call) {
   artifacts <- request$artifacts
-  if (!envelope$category %in% c("decode", "cache")) {
-    raise_in_artifact(envelope$category, envelope$message, artifacts[[1]], call)
+  if (!envelope$category %in% c("decode", "cache") ||
+      !all(vapply(artifacts, reopenable, NA))) {
+    artifact <- if (length(artifacts) == 1) artifacts[[1]] else either_artifact(artifacts)
+    raise_in_artifact(envelope$category, envelope$message, artifact, call)
   }
   switch(request$decoder,
          "delimited-text" = , "delimited-text-v3" = , libsvm = raise_line_failure(
@@ -63,7 +67,7 @@ raise_graph_failure <- function(envelope, artifacts, options, call) {
 }
 
 decode_alone <- function(decoder, artifact, options) {
-  vk_decode(decoder, artifact$path, artifact$compression, options, FALSE)
+  library_decode(decoder, artifact$path, artifact$compression, options)
 }
 
 # The artifacts of a request, each named by its role in it.

@@ -41,7 +41,7 @@ short_sample_failure <- function(sample, header, skip_lines) {
   if (sample_line_count(sample) > skip_lines) return(NULL)
   options <- list(columns = list(list(name = "x", type = "string")), delimiter = ",",
                   missing_values = NULL, header = header, skip_lines = skip_lines)
-  envelope <- vk_decode("delimited-text-v3", sample$path, "none", options, FALSE)
+  envelope <- library_decode("delimited-text-v3", sample$path, "none", options)
   if (!is.null(envelope$category)) return(envelope)
   list(category = "decode", message = "delimited artifact has no record to guess columns from")
 }
@@ -118,22 +118,23 @@ vk_guess_columns <- function(path, n = 1000, delimiter = NULL, header = TRUE, sk
   check_guess_arguments(n, delimiter, header, skip_lines, bool_values)
   missing_values <- utf8_texts(missing_values)
   bool_values <- utf8_texts(bool_values)
-  artifact <- artifact_input(path, compression)
-  on.exit(release_artifacts(list(artifact)))
+  scope <- temporary_scope()
+  on.exit(release_scope(scope))
+  artifact <- artifact_input(path, compression, scope)
   check_sample_source(artifact, call)
-  sample <- cut_sample(artifact, skip_lines + header + n)
-  on.exit(release_sample(sample), add = TRUE)
+  sample <- cut_sample(artifact, skip_lines + header + n, scope)
   short <- short_sample_failure(sample, header, skip_lines)
   if (!is.null(short)) raise_in_artifact(short$category, short$message, artifact, call)
 
-  reading <- read_sample(sample, delimiter, header, skip_lines, missing_values, artifact, call)
+  reading <- read_sample(sample, delimiter, header, skip_lines, missing_values, artifact, call,
+                         scope)
   spellings <- if (is.null(bool_values)) {
     list(library_bool_values, c("TRUE", "FALSE"))
   } else {
     list(bool_values)
   }
   guess <- guess_types(sample, reading$layout, reading$strings, spellings, missing_values,
-                       artifact, call)
+                       artifact, call, scope)
   types <- guess$types
   if (reading$layout$row_names) types <- types[-1]
   new_columns(types, reading$layout$delimiter, guess$bool_values, reading$layout$row_names,

@@ -3,55 +3,111 @@
 # delimiter, whether a header names the columns, write.csv's row names).
 
 # An artifact that cannot be opened fails as the library reports it, not in
-# the words of R's connection that cuts the sample.
+# the words of R's connection that cuts the sample. A FIFO or a device is
+# refused before it is opened: the sample would take bytes that the read
+# with the proposal then never sees, and opening a FIFO can wait without
+# end.
 check_sample_source <- function(artifact, call) {
-  if (isTRUE(artifact$temporary)) return(invisible())
-  resolved <- suppressWarnings(normalizePath(artifact$path, mustWork = FALSE))
-  if (vk_store_file_status(resolved) %in% c("file", "unsupported file type")) {
-    return(invisible())
+  kind <- artifact_kind(artifact)
+  if (kind %in% c("written", "file", "unsized")) return(invisible())
+  if (kind == "stream") {
+    raise_in_artifact("decode", "a FIFO or a device cannot be sampled and then read again",
+                      artifact, call, shown = "copy it to a regular file first")
   }
   options <- list(columns = list(list(name = "x", type = "string")), delimiter = ",",
                   missing_values = NULL, header = FALSE, skip_lines = 0)
-  envelope <- vk_decode("delimited-text-v3", artifact$path, artifact$compression, options,
-                        FALSE)
+  envelope <- library_decode("delimited-text-v3", artifact$path, artifact$compression,
+                             options)
   if (!is.null(envelope$category)) {
     raise_in_artifact(envelope$category, envelope$message, artifact, call)
   }
 }
 
 # The first `lines` lines of the artifact, decompressed, in a file of their
-# own that every decode of the guess reads: list(bytes, path, line_ends).
-cut_sample <- function(artifact, lines) {
-  sample_of_bytes(head_lines(artifact$path, artifact$compression, lines))
+# own that every decode of the guess reads: list(path, ends), `ends` the
+# offset of each line's last byte. The lines are streamed into the file,
+# never held in R, so a long line costs its bytes once.
+cut_sample <- function(artifact, lines, scope) {
+  path <- temporary_path(scope, "vellumkite-sample-")
+  reader <- line_reader(artifact$path, artifact$compression)
+  on.exit(reader$close())
+  out <- file(path, "wb")
+  on.exit(close(out), add = TRUE)
+  list(path = path, ends = reader$copy_lines(lines, out))
 }
 
-sample_of_bytes <- function(bytes) {
-  path <- tempfile("vellumkite-sample-")
-  writeBin(bytes, path)
-  list(bytes = bytes, path = path, line_ends = which(bytes == as.raw(0x0A)))
-}
+sample_line_count <- function(sample) length(sample$ends)
 
-release_sample <- function(sample) unlink(sample$path)
-
-sample_line_count <- function(sample) {
-  count <- length(sample$line_ends)
-  n <- length(sample$bytes)
-  if (n > 0 && sample$bytes[n] != as.raw(0x0A)) count <- count + 1L
-  count
-}
-
-# The first `lines` lines of a sample, as a sample of their own.
-sample_prefix <- function(sample, lines) {
+# The first `lines` lines of a sample, as a sample of their own; NULL when
+# it has no more lines than that.
+sample_prefix <- function(sample, lines, scope) {
   if (lines >= sample_line_count(sample)) return(NULL)
-  sample_of_bytes(sample$bytes[seq_len(sample$line_ends[lines])])
+  path <- temporary_path(scope, "vellumkite-sample-")
+  copy_file_bytes(sample$path, path, 0, sample$ends[lines])
+  list(path = path, ends = sample$ends[seq_len(lines)])
 }
 
-# Line `i` of the sample, with its line feed: one record, since a line feed
-# always ends a record.
-sample_line <- function(sample, i) {
-  start <- if (i > 1) sample$line_ends[i - 1] + 1L else 1L
-  end <- if (i <= length(sample$line_ends)) sample$line_ends[i] else length(sample$bytes)
-  sample$bytes[seq.int(start, length.out = end - start + 1L)]
+# The first bytes of line `i` of the sample (all of it, when `limit` is
+# NULL), with its line feed when they reach it.
+sample_line <- function(sample, i, limit = NULL) {
+  start <- if (i > 1) sample$ends[i - 1] else 0
+  size <- sample$ends[i] - start
+  if (!is.null(limit)) size <- min(size, limit)
+  connection <- file(sample$path, "rb")
+  on.exit(close(connection))
+  seek(connection, start)
+  readBin(connection, "raw", size)
+}
+
+# Line `i` of the sample in a file of its own, with `skip` lines before it
+# when it is the sample's line skip + 1: a record, since a line feed always
+# ends one.
+sample_line_file <- function(sample, i, scope) {
+  path <- temporary_path(scope, "vellumkite-piece-")
+  start <- if (i > 1) sample$ends[i - 1] else 0
+  copy_file_bytes(sample$path, path, start, sample$ends[i] - start)
+  path
+}
+
+# Copies `size` bytes of a file from offset `start` to a new file, in pieces.
+copy_file_bytes <- function(from, to, start, size) {
+  source <- file(from, "rb")
+  on.exit(close(source))
+  out <- file(to, "wb")
+  on.exit(close(out), add = TRUE)
+  seek(source, start)
+  while (size > 0) {
+    piece <- readBin(source, "raw", min(size, reader_piece_bytes))
+    if (length(piece) == 0) break
+    writeBin(piece, out)
+    size <- size - length(piece)
+  }
+}
+
+# How many times each byte of `bytes` occurs in each line of the sample from
+# line `first`: a matrix, one row per line, one column per byte.
+sample_byte_counts <- function(sample, bytes, first = 1L) {
+  lines <- sample_line_count(sample)
+  counts <- matrix(0, nrow = max(0, lines - first + 1), ncol = length(bytes))
+  if (lines < first) return(counts)
+  starts <- c(0, sample$ends)[first:lines]
+  connection <- file(sample$path, "rb")
+  on.exit(close(connection))
+  seek(connection, starts[1])
+  offset <- starts[1]
+  repeat {
+    piece <- readBin(connection, "raw", reader_piece_bytes)
+    if (length(piece) == 0) break
+    for (b in seq_along(bytes)) {
+      found <- grepRaw(bytes[b], piece, fixed = TRUE, all = TRUE)
+      if (length(found) == 0) next
+      line <- findInterval(offset + found - 1, starts)
+      counts[, b] <- counts[, b] + tabulate(line, nbins = nrow(counts))
+    }
+    offset <- offset + length(piece)
+    if (offset >= sample$ends[lines]) break
+  }
+  counts
 }
 
 # How the records of the sample are read: the recipe's `names` in field
@@ -79,42 +135,49 @@ sample_options <- function(layout, types, missing_values) {
 }
 
 # A failure of the sample, which is the artifact's first lines, is the
-# artifact's failure with the same recipe: it is raised with its place in
-# the artifact, as vk_read_delim() raises it.
-raise_sample_failure <- function(envelope, options, artifact, call) {
-  raise_with_place(envelope, list(decoder = "delimited-text-v3", artifacts = list(artifact),
+# artifact's failure with the same recipe: it is raised with its place, as
+# vk_read_delim() raises it. The place is searched for in the sample, which
+# has the artifact's line numbers and is a file the guess wrote, and the
+# failure names the artifact.
+raise_sample_failure <- function(envelope, options, sample, artifact, call) {
+  raise_with_place(envelope, list(decoder = "delimited-text-v3",
+                                  artifacts = list(sample_view(sample, artifact)),
                                   options = options), call)
+}
+
+# The sample as the artifact it was cut from: read from the sample's file,
+# reported as the artifact.
+sample_view <- function(sample, artifact) {
+  list(path = sample$path, compression = "none", label = artifact$label,
+       temporary = artifact$temporary, written = TRUE, reported_path = artifact$path)
 }
 
 # The envelope of the sample decoded with the library's `types`, one per name.
 decode_sample <- function(sample, layout, types, missing_values) {
-  vk_decode("delimited-text-v3", sample$path, "none",
-            sample_options(layout, types, missing_values), FALSE)
+  library_decode("delimited-text-v3", sample$path, "none",
+                 sample_options(layout, types, missing_values))
 }
 
-# A header whose fields cannot name a recipe's columns, said in its terms.
-header_names_detail <- function(layout) {
+# A header whose fields cannot name a recipe's columns, said in its terms:
+# list(message, field) or NULL.
+header_names_fault <- function(layout) {
   if (!layout$header) return(NULL)
   empty <- which(layout$names == "")[1]
   repeated <- which(duplicated(layout$names))[1]
   if (!is.na(empty)) {
-    sprintf("header field %d is empty; give header = FALSE to read it as data", empty)
+    list(message = sprintf("header field %d is empty", empty), field = empty)
   } else if (!is.na(repeated)) {
-    sprintf("header field %d repeats '%s'; give header = FALSE to read it as data", repeated,
-            escape_text(layout$names[repeated]))
+    list(message = sprintf("header field %d repeats '%s'", repeated,
+                           escape_text(layout$names[repeated])), field = repeated)
   }
 }
 
-# The sample's layout with `delimiter`, from the library's split of its first
-# record: list(layout) or list(failure = envelope).
-split_layout <- function(sample, delimiter, header, skip_lines) {
-  lines <- skip_lines + 1
-  bytes <- if (lines < sample_line_count(sample)) {
-    sample$bytes[seq_len(sample$line_ends[lines])]
-  } else {
-    sample$bytes
-  }
-  split <- record_fields(bytes, delimiter, skip = skip_lines)
+# The sample's layout with `delimiter`, from the library's split of its
+# first record: list(layout) or list(failure = envelope). `record` is the
+# sample's first `skip_lines` + 1 lines in a file of their own, and
+# `delimiters` how many of each candidate its last line holds.
+split_layout <- function(record, delimiters, delimiter, header, skip_lines) {
+  split <- file_record_fields(record, delimiter, skip_lines, delimiters[[delimiter]])
   if (!is.null(split$failure)) return(list(failure = split$failure))
   list(layout = sample_layout(split$fields, delimiter, header, skip_lines))
 }
@@ -123,6 +186,12 @@ split_layout <- function(sample, delimiter, header, skip_lines) {
 # count: the reading with its `strings` (NA where missing) or its `failure`.
 read_as_text <- function(sample, reading, missing_values) {
   layout <- reading$layout
+  fault <- header_names_fault(layout)
+  if (!is.null(fault)) {
+    reading$failure <- list(category = "decode", message = fault$message)
+    reading$header_fault <- TRUE
+    return(reading)
+  }
   envelope <- decode_sample(sample, layout, rep("string", length(layout$names)),
                             missing_values)
   if (!is.null(envelope$category)) {
@@ -155,22 +224,65 @@ library_reads_delimiter <- function(delimiter) {
 # bytes, at least one: the sign of a pipe-separated file, which the library
 # does not read. Only chooses the words of a failure.
 looks_pipe_separated <- function(sample, first_line) {
-  lines <- sample_line_count(sample)
-  if (first_line > lines) return(FALSE)
-  starts <- c(1L, sample$line_ends + 1L)[seq_len(lines)]
-  pipes <- which(sample$bytes == charToRaw("|"))
-  counts <- tabulate(findInterval(pipes, starts), nbins = lines)[first_line:lines]
-  all(counts == counts[1]) && counts[1] > 0
+  counts <- sample_byte_counts(sample, charToRaw("|"), first_line)[, 1]
+  length(counts) > 0 && all(counts == counts[1]) && counts[1] > 0
+}
+
+# A failure of the record the layout is split from, which is the header or
+# the first data record: raised at that record, unless the message names
+# its line (a byte-order mark is a fault of line 1).
+raise_first_record_failure <- function(envelope, sample, header, skip_lines, artifact,
+                                       call) {
+  message <- envelope$message
+  head_count <- skip_lines + header
+  named <- named_place(message, list(head_count = head_count, columns = character()))
+  record <- if (!is.null(named)) {
+    named$record
+  } else if (identical(message, "artifact has a UTF-8 byte-order mark")) {
+    1
+  } else {
+    skip_lines + 1
+  }
+  row <- if (record > head_count) record - head_count
+  shown <- if (is.null(named) && record <= sample_line_count(sample)) {
+    record_excerpt(sample_line(sample, record, limit = 2L * excerpt_bytes))
+  }
+  raise_in_artifact(envelope$category, message, artifact, call, record = record, row = row,
+                    shown = if (length(shown) == 1 && nzchar(shown)) shown,
+                    place_in_message = !is.null(named))
 }
 
 # The sample read as text with the given delimiter, or with the one of the
 # library's that splits the first record into the most fields and reads the
 # whole sample consistently; a failure of the reading is raised. Only the
-# candidates that split the record are decoded whole, widest first.
+# candidates found in the record are split by the library, and only those
+# that split it are decoded whole, widest first.
 read_sample <- function(sample, delimiter, header, skip_lines, missing_values, artifact,
-                        call) {
-  readings <- lapply(delimiter %||% candidate_delimiters, split_layout, sample = sample,
-                     header = header, skip_lines = skip_lines)
+                        call, scope) {
+  candidates <- delimiter %||% candidate_delimiters
+  record <- if (skip_lines + 1 < sample_line_count(sample)) {
+    sample_prefix(sample, skip_lines + 1, scope)$path
+  } else {
+    sample$path
+  }
+  counts <- sample_byte_counts(sample, charToRaw(paste(candidates, collapse = "")),
+                               skip_lines + 1)[1, ]
+  delimiters <- stats::setNames(as.list(counts), candidates)
+  # A record without any candidate is one field with each: split once.
+  split_by <- if (all(counts == 0)) candidates[1] else candidates[counts > 0]
+  readings <- lapply(candidates, function(candidate) {
+    if (candidate %in% split_by) {
+      split_layout(record, delimiters, candidate, header, skip_lines)
+    } else {
+      list(unsplit = TRUE)
+    }
+  })
+  failed_split <- Filter(function(reading) !is.null(reading$failure), readings)
+  if (length(failed_split) == length(split_by)) {
+    # The record itself is at fault, with every delimiter tried.
+    raise_first_record_failure(failed_split[[1]]$failure, sample, header, skip_lines,
+                               artifact, call)
+  }
   width <- vapply(readings, function(reading) {
     if (is.null(reading$layout)) 0L else length(reading$layout$names)
   }, 0L)
@@ -190,21 +302,14 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
   } else {
     # A file of one column reads alike with every delimiter: the first serves.
     single <- which(width == 1)[1]
-    if (!is.na(single)) {
-      reading <- read_as_text(sample, readings[[single]], missing_values)
-      if (is.null(reading$failure)) return(reading)
-      failed <- reading
-    } else {
-      failed <- readings[[1]]
-    }
+    reading <- read_as_text(sample, readings[[single]], missing_values)
+    if (is.null(reading$failure)) return(reading)
+    failed <- reading
   }
-  shown <- if (!is.null(failed$layout) &&
-               identical(failed$failure$category, "unsupported-decoder")) {
-    header_names_detail(failed$layout)
+  if (isTRUE(failed$header_fault)) {
+    raise_in_artifact("decode", failed$failure$message, artifact, call,
+                      record = skip_lines + 1,
+                      shown = "give header = FALSE to read it as data")
   }
-  if (is.null(shown) && !is.null(failed$options)) {
-    raise_sample_failure(failed$failure, failed$options, artifact, call)
-  }
-  raise_in_artifact(failed$failure$category, failed$failure$message, artifact, call,
-                    shown = shown)
+  raise_sample_failure(failed$failure, failed$options, sample, artifact, call)
 }

@@ -1,8 +1,9 @@
-# The strictest type of each column that accepts every sampled value, found
-# by decoding: propose, decode, and step back the column the library's
-# failure names. The library reports only the first failing field, so each
-# failure is followed by a decode of that one record to see which type
-# accepts the value, and the column steps there at once.
+# The strictest type of each column that accepts every sampled value,
+# decided by the library: the columns are asked type by type, each column
+# leaving at the first type that accepts all its texts (see
+# columns_accepting()), and the whole sample is then decoded with the
+# proposal. Should that decode still refuse a field, the column it names
+# steps on until the library reads the sample.
 
 type_lattice <- c("bool", "int64", "float64", "string")
 
@@ -23,8 +24,8 @@ typing_failure_place <- function(message, names) {
 # The strictest type above `type` that accepts field `j` of the record on
 # `line` of the sample: the record alone is decoded with that column typed
 # and the others text.
-accepting_type <- function(sample, layout, line, j, type) {
-  record <- sample_line(sample, line)
+accepting_type <- function(sample, layout, line, j, type, scope) {
+  record <- sample_line_file(sample, line, scope)
   single <- layout
   single$header <- FALSE
   single$skip_lines <- 0
@@ -33,7 +34,7 @@ accepting_type <- function(sample, layout, line, j, type) {
     types <- rep("string", length(layout$names))
     types[j] <- candidate
     options <- sample_options(single, types, NULL)
-    if (is.null(decode_bytes("delimited-text-v3", record, options)$category)) {
+    if (is.null(library_decode("delimited-text-v3", record, "none", options)$category)) {
       return(candidate)
     }
   }
@@ -46,7 +47,7 @@ spelled_bools <- function(values, spelling, name) {
   tryCatch({
     spelled_bool_column(values, spelling, name)
     TRUE
-  }, vellumkite_error = function(condition) FALSE)
+  }, vellumkite_error = unless_interrupted(FALSE))
 }
 
 # Steps the columns of `proposal` until the library decodes `sample` with it.
@@ -55,7 +56,7 @@ spelled_bools <- function(values, spelling, name) {
 # library, converted in R. `spellings` are the bool spellings still open,
 # the library's first; `strings` the texts of the whole sample.
 settle_types <- function(proposal, sample, layout, strings, spellings, missing_values,
-                         artifact, call) {
+                         artifact, call, scope) {
   other_spellings <- Filter(function(spelling) !identical(spelling, library_bool_values),
                             spellings)
   repeat {
@@ -64,7 +65,7 @@ settle_types <- function(proposal, sample, layout, strings, spellings, missing_v
     place <- typing_failure_place(envelope$message, layout$names)
     if (is.null(place) || proposal$types[place$column] == "string") {
       raise_sample_failure(envelope, sample_options(layout, proposal$types, missing_values),
-                           artifact, call)
+                           sample, artifact, call)
     }
     j <- place$column
     if (proposal$types[j] == "bool") {
@@ -77,26 +78,43 @@ settle_types <- function(proposal, sample, layout, strings, spellings, missing_v
       }
     }
     proposal$types[j] <- accepting_type(sample, layout, layout$first_row + place$row - 1, j,
-                                        proposal$types[j])
+                                        proposal$types[j], scope)
   }
 }
 
-# The first proposal: bool for every column, with the library's spelling when
-# it is open, else with the other spelling where every text fits it and
-# int64 where not.
-first_proposal <- function(layout, strings, spellings) {
+# The proposal from asking the library type by type: bool with the
+# library's spelling when it is open, then for the columns it refuses the
+# other spelling where every text fits it (text to the library, converted
+# in R), then int64 and float64; text for the rest.
+probe_proposal <- function(layout, strings, spellings, scope) {
   k <- length(layout$names)
-  proposal <- list(types = rep("bool", k), spelled = vector("list", k))
-  if (layout$row_names) proposal$types[1] <- "string"
-  if (!any(vapply(spellings, identical, NA, library_bool_values))) {
-    for (j in guessed_columns(layout)) {
-      if (spelled_bools(strings[[j]], spellings[[1]], layout$names[j])) {
-        proposal$types[j] <- "string"
-        proposal$spelled[[j]] <- spellings[[1]]
-      } else {
-        proposal$types[j] <- "int64"
-      }
-    }
+  proposal <- list(types = rep("string", k), spelled = vector("list", k))
+  open <- guessed_columns(layout)
+  lines <- vector("list", k)
+  lines[open] <- probe_lines(strings[open])
+  if (any(vapply(spellings, identical, NA, library_bool_values))) {
+    accepted <- columns_accepting(lines[open], "bool", scope) %in% TRUE
+    proposal$types[open[accepted]] <- "bool"
+    open <- open[!accepted]
+  }
+  for (spelling in Filter(function(s) !identical(s, library_bool_values), spellings)) {
+    # Only a column whose first text is one of the spelling's (or that has
+    # none) can fit it.
+    first <- vapply(strings[open], function(values) {
+      present <- values[!is.na(values)]
+      if (length(present) > 0) present[[1]] else NA_character_
+    }, "")
+    fits <- open[is.na(first) | first %in% spelling]
+    fits <- fits[vapply(fits, function(j) {
+      spelled_bools(strings[[j]], spelling, layout$names[j])
+    }, NA)]
+    for (j in fits) proposal$spelled[[j]] <- spelling
+    open <- setdiff(open, fits)
+  }
+  for (type in c("int64", "float64")) {
+    accepted <- columns_accepting(lines[open], type, scope) %in% TRUE
+    proposal$types[open[accepted]] <- type
+    open <- open[!accepted]
   }
   proposal
 }
@@ -134,7 +152,7 @@ text_column_type <- function(values, name) {
     tryCatch({
       converter(texts, name)
       TRUE
-    }, vellumkite_error = function(condition) FALSE)
+    }, vellumkite_error = unless_interrupted(FALSE))
   }
   for (type in c("date", "datetime")) {
     converter <- if (type == "date") date_column else datetime_column
@@ -144,23 +162,27 @@ text_column_type <- function(values, name) {
   NULL
 }
 
+# Whether a column's first present text has the shape of a date or a time,
+# for all columns at once: only those are tried as dates and times.
+dated_shape <- function(strings) {
+  first <- vapply(strings, function(values) {
+    present <- values[!is.na(values)]
+    if (length(present) > 0) present[[1]] else NA_character_
+  }, "")
+  !is.na(first) & (grepl(date_pattern, first) | grepl(datetime_pattern, first))
+}
+
 # The proposed types, one per recipe column, in the R face's names.
-guess_types <- function(sample, layout, strings, spellings, missing_values, artifact, call) {
-  proposal <- first_proposal(layout, strings, spellings)
-  # Most columns step on their first values: a few rows settle them with
-  # small decodes before the whole sample confirms them.
-  prefix <- sample_prefix(sample, layout$first_row + 15)
-  if (!is.null(prefix)) {
-    on.exit(release_sample(prefix))
-    proposal <- settle_types(proposal, prefix, layout, strings, spellings, missing_values,
-                             artifact, call)
-  }
+guess_types <- function(sample, layout, strings, spellings, missing_values, artifact, call,
+                        scope) {
+  proposal <- probe_proposal(layout, strings, spellings, scope)
   proposal <- settle_types(proposal, sample, layout, strings, spellings, missing_values,
-                           artifact, call)
+                           artifact, call, scope)
   proposal <- choose_spelling(proposal, strings, spellings)
   types <- proposal$types
-  text <- which(types == "string" & vapply(proposal$spelled, is.null, NA))
-  for (j in intersect(text, guessed_columns(layout))) {
+  text <- intersect(which(types == "string" & vapply(proposal$spelled, is.null, NA)),
+                    guessed_columns(layout))
+  for (j in text[dated_shape(strings[text])]) {
     types[j] <- text_column_type(strings[[j]], layout$names[j]) %||% types[j]
   }
   list(types = stats::setNames(types, layout$names), bool_values = proposal$bool_values)

@@ -1,74 +1,161 @@
-# Whole lines of an artifact's decompressed bytes, taken front to back in
-# runs, for cutting the pieces that the place search decodes. Records are
-# single lines ending at line feeds, so cutting at 0x0A bytes is all the
-# format this needs; what a line holds is left to the library.
+# Whole lines of an artifact's decompressed bytes, taken front to back, for
+# cutting the pieces that the place search and the guess decode. Records
+# are single lines ending at line feeds, so cutting at 0x0A bytes is all the
+# format this needs; what a line holds is left to the library. A line may be
+# longer than memory should hold twice: such a line is streamed into its
+# piece, never gathered in R.
 
 line_feed <- as.raw(0x0A)
 
-# A reader over the artifact: take_lines(n) gives the next n lines (fewer at
-# the end), take_run(size) the next whole lines of about `size` bytes (at
-# least one line unless the artifact has ended). Each line keeps its line
-# feed; the last line of the artifact may have none. Call close() when done.
+# The bytes asked of the connection at a time.
+reader_piece_bytes <- 4194304L
+
+# A reader over the artifact. Each line keeps its line feed; the last line
+# of the artifact may have none. Call close() when done.
+# - take_lines(n): the next n lines (fewer at the end), in memory.
+# - take_run(size): the next whole lines within `size` bytes; raw() at the
+#   end, NULL when the next line alone is longer than `size`.
+# - copy_line(out): streams the next line to the connection `out`;
+#   list(head, size): its first bytes and its length, size 0 at the end.
+# - copy_lines(n, out): streams the next n lines to `out`; the offsets of
+#   their ends from the first byte copied.
 line_reader <- function(path, compression) {
   connection <- open_decompressed(path, compression)
-  pending <- raw()
+  # The unread bytes are buffer[position:length(buffer)].
+  buffer <- raw()
+  position <- 1L
   ended <- FALSE
 
-  read_more <- function(size) {
-    piece <- readBin(connection, "raw", size)
-    if (length(piece) == 0) ended <<- TRUE else pending <<- c(pending, piece)
-  }
-  cut_at <- function(end) {
-    taken <- pending[seq_len(end)]
-    pending <<- pending[seq.int(end + 1L, length.out = length(pending) - end)]
+  available <- function() length(buffer) - position + 1L
+  take <- function(n) {
+    if (n == length(buffer) && position == 1L) {
+      taken <- buffer
+    } else {
+      taken <- buffer[seq.int(position, length.out = n)]
+    }
+    position <<- position + n
+    if (position > length(buffer)) {
+      buffer <<- raw()
+      position <<- 1L
+    }
     taken
+  }
+  # At least `size` unread bytes, unless the artifact ends first.
+  fill <- function(size) {
+    while (!ended && available() < size) {
+      piece <- readBin(connection, "raw", max(size - available(), reader_piece_bytes))
+      if (length(piece) == 0) {
+        ended <<- TRUE
+      } else {
+        buffer <<- if (available() == 0) piece else c(take(available()), piece)
+        position <<- 1L
+      }
+    }
+  }
+  # Positions of the line feeds among the unread bytes, counted from the
+  # first unread byte.
+  unread_feeds <- function(first = FALSE) {
+    if (available() == 0) return(integer())
+    found <- grepRaw(line_feed, buffer, offset = position, fixed = TRUE, all = !first)
+    found - position + 1L
   }
 
   take_lines <- function(n) {
     if (n <= 0) return(raw())
     size <- 65536L
     repeat {
-      feeds <- which(pending == line_feed)
-      if (length(feeds) >= n) return(cut_at(feeds[n]))
-      if (ended) return(cut_at(length(pending)))
-      read_more(size)
-      size <- min(size * 2L, 8388608L)
+      fill(size)
+      feeds <- unread_feeds()
+      if (length(feeds) >= n) return(take(feeds[n]))
+      if (ended) return(take(available()))
+      size <- max(size, available()) * 2
     }
   }
 
   take_run <- function(size) {
-    if (length(pending) < size && !ended) read_more(size - length(pending))
-    repeat {
-      end <- last_line_feed(pending)
-      if (end > 0) return(cut_at(end))
-      if (ended) return(cut_at(length(pending)))
-      read_more(max(size, length(pending)))
+    fill(size)
+    if (available() == 0) return(raw())
+    end <- last_feed_within(min(size, available()))
+    if (end > 0) return(take(end))
+    if (ended && available() <= size) return(take(available()))
+    NULL
+  }
+  # The last line feed among the first `window` unread bytes, or 0: looked
+  # for from the window's end, since lines are short next to a run.
+  last_feed_within <- function(window) {
+    end <- position + window - 1L
+    step <- 4096L
+    start <- end + 1L
+    while (start > position) {
+      start <- max(position, start - step)
+      found <- grepRaw(line_feed, buffer, offset = start, fixed = TRUE, all = TRUE)
+      found <- found[found <= end]
+      if (length(found) > 0) return(found[length(found)] - position + 1L)
+      end <- start - 1L
+      step <- step * 2L
     }
+    0L
   }
 
-  list(take_lines = take_lines, take_run = take_run, close = function() close(connection))
+  copy_line <- function(out, head_bytes = 256L) {
+    head <- raw()
+    size <- 0
+    repeat {
+      fill(1L)
+      if (available() == 0) break
+      feed <- unread_feeds(first = TRUE)
+      n <- if (length(feed) > 0) feed else available()
+      piece <- take(n)
+      if (length(head) < head_bytes) {
+        head <- c(head, piece[seq_len(min(n, head_bytes - length(head)))])
+      }
+      writeBin(piece, out)
+      size <- size + n
+      if (length(feed) > 0) break
+    }
+    list(head = head, size = size)
+  }
+
+  copy_lines <- function(n, out) {
+    ends <- numeric()
+    copied <- 0
+    while (length(ends) < n) {
+      fill(1L)
+      if (available() == 0) break
+      feeds <- unread_feeds()
+      wanted <- n - length(ends)
+      if (length(feeds) >= wanted) {
+        feeds <- feeds[seq_len(wanted)]
+        piece <- take(feeds[wanted])
+      } else {
+        piece <- take(available())
+      }
+      writeBin(piece, out)
+      ends <- c(ends, copied + feeds)
+      copied <- copied + length(piece)
+    }
+    if (length(ends) < n && copied > 0 && (length(ends) == 0 || ends[length(ends)] < copied)) {
+      ends <- c(ends, copied)
+    }
+    ends
+  }
+
+  list(take_lines = take_lines, take_run = take_run, copy_line = copy_line,
+       copy_lines = copy_lines, close = function() close(connection))
 }
 
-# The position of the last line feed in `bytes`, or 0. Looked for from the
-# end in windows, since a run ends within a line of its last byte and lines
-# are short next to a run.
-last_line_feed <- function(bytes) {
-  end <- length(bytes)
-  window <- 4096L
-  while (end > 0) {
-    start <- max(1L, end - window + 1L)
-    found <- which(bytes[start:end] == line_feed)
-    if (length(found) > 0) return(start + found[length(found)] - 1L)
-    end <- start - 1L
-    window <- window * 2L
-  }
-  0L
+# The first `n` lines of an artifact, decompressed, as bytes (each with its
+# line feed, the last one possibly without), or fewer at its end.
+head_lines <- function(path, compression, n) {
+  reader <- line_reader(path, compression)
+  on.exit(reader$close())
+  reader$take_lines(n)
 }
 
 # The start and end of every line in `bytes`, whole lines as the reader
 # gives them.
 line_bounds <- function(bytes) {
-  ends <- which(bytes == line_feed)
+  ends <- grepRaw(line_feed, bytes, fixed = TRUE, all = TRUE)
   if (length(bytes) > 0 && bytes[length(bytes)] != line_feed) ends <- c(ends, length(bytes))
   list(starts = c(1L, ends[-length(ends)] + 1L)[seq_along(ends)], ends = ends)
 }

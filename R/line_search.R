@@ -23,40 +23,67 @@ decode_outcome <- function(envelope, failure) {
 
 # The first failing line of the artifact described by `layout` (see
 # line_layout()): list(record, row, bytes), the line's record number, its
-# data row (NULL for a head line) and its bytes; or NULL when no place can
-# be confirmed.
+# data row (NULL for a head line) and its bytes (only the first ones of a
+# long line); or NULL when no place can be confirmed.
 find_failing_record <- function(artifact, layout, failure) {
+  scope <- temporary_scope()
+  on.exit(release_scope(scope))
   reader <- line_reader(artifact$path, artifact$compression)
-  on.exit(reader$close())
-  outcome <- function(bytes) {
-    decode_outcome(decode_bytes(layout$decoder, bytes, layout$options), failure)
+  on.exit(reader$close(), add = TRUE)
+  outcome <- function(path) {
+    decode_outcome(library_decode(layout$decoder, path, "none", layout$options), failure)
+  }
+  piece_outcome <- function(prefix, bytes) {
+    path <- temporary_path(scope, "vellumkite-piece-")
+    write_piece(path, prefix, bytes)
+    on.exit(unlink(path))
+    outcome(path)
   }
   head <- reader$take_lines(layout$head_count)
   if (layout$head_count > 0) {
-    head_outcome <- outcome(head)
+    head_outcome <- piece_outcome(NULL, head)
     if (head_outcome == "same") return(find_failing_head_line(head, layout, failure))
     if (head_outcome == "other") return(NULL)
   }
   # Every piece starts as the artifact does. Without head lines, a piece
   # that starts further on gets the first line in front (it passed, or the
   # search would have stopped there), so that a later line is never taken
-  # for line 1, which alone may not begin with a byte-order mark.
+  # for line 1, which alone may not begin with a byte-order mark. A long
+  # first line is kept in a file of its own rather than in memory.
   first_line <- NULL
   prefix_for <- function(line) {
-    if (layout$head_count > 0) head else if (line == 1) raw() else first_line
+    if (layout$head_count > 0) list(bytes = head) else if (line == 1) NULL else first_line
   }
   first <- 1
   size <- first_run_bytes
   repeat {
     run <- reader$take_run(size)
+    if (is.null(run)) {
+      # The next line alone is longer than a run: it is decoded alone, once,
+      # streamed into its piece, which also confirms it.
+      path <- temporary_path(scope, "vellumkite-piece-")
+      line <- write_piece(path, prefix_for(first), reader = reader)
+      line_outcome <- outcome(path)
+      if (line_outcome == "same") {
+        return(list(record = layout$head_count + first, row = first, bytes = line$head))
+      }
+      if (line_outcome == "other") return(NULL)
+      if (is.null(first_line) && layout$head_count == 0) {
+        first_line <- list(file = path)
+      } else {
+        unlink(path)
+      }
+      first <- first + 1
+      next
+    }
     if (length(run) == 0) return(NULL)
     bounds <- line_bounds(run)
-    if (is.null(first_line)) first_line <- run[seq_len(bounds$ends[1])]
-    run_outcome <- outcome(c(prefix_for(first), run))
+    if (is.null(first_line)) first_line <- list(bytes = run[seq_len(bounds$ends[1])])
+    run_outcome <- piece_outcome(prefix_for(first), run)
     if (run_outcome == "other") return(NULL)
     if (run_outcome == "same") {
       test <- function(from, to) {
-        outcome(c(prefix_for(first + from - 1), run[bounds$starts[from]:bounds$ends[to]]))
+        piece_outcome(prefix_for(first + from - 1), run[bounds$starts[from]:bounds$ends[to]])
       }
       at <- first_failing_in_run(length(bounds$ends), test)
       if (is.null(at)) return(NULL)
@@ -67,6 +94,27 @@ find_failing_record <- function(artifact, layout, failure) {
     first <- first + length(bounds$ends)
     size <- min(size * 2L, run_ceiling_bytes)
   }
+}
+
+# Writes a piece to `path`: the `prefix` (NULL, list(bytes) or list(file),
+# a piece written before), then `bytes`, or else the next line of `reader`,
+# streamed; returns what copy_line() says of that line.
+write_piece <- function(path, prefix, bytes = raw(), reader = NULL) {
+  out <- file(path, "wb")
+  on.exit(close(out))
+  if (!is.null(prefix$bytes)) writeBin(prefix$bytes, out)
+  if (!is.null(prefix$file)) {
+    source <- file(prefix$file, "rb")
+    on.exit(close(source), add = TRUE)
+    repeat {
+      piece <- readBin(source, "raw", reader_piece_bytes)
+      if (length(piece) == 0) break
+      writeBin(piece, out)
+    }
+  }
+  if (!is.null(reader)) return(reader$copy_line(out))
+  writeBin(bytes, out)
+  invisible()
 }
 
 # The first of lines 1..n of a run that fails, the whole run failing:

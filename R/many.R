@@ -218,6 +218,13 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
     progressr::progressor(steps = length(tasks))
   }
   results <- run_tasks(backend, tasks, settings, progress, cores, cluster)
+  # A worker that an interrupt reached stops the whole call, as it would
+  # have in this process.
+  if (any(vapply(results, function(result) {
+    is.list(result) && identical(result$category, "interrupted")
+  }, NA))) {
+    raise_interrupt()
+  }
   indices <- seq_along(requests)
   results <- lapply(indices, function(i) {
     result <- results[[i]]

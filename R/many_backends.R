@@ -34,7 +34,15 @@ future_plan_is_set <- function() {
 run_tasks <- function(backend, tasks, settings, progress, cores, cluster) {
   if (backend != "parallel") {
     one <- artifact_worker(settings, progress)
-    if (backend == "sequential") return(lapply(tasks, one))
+    if (backend == "sequential") {
+      # An artifact that the interrupt stopped ends the call: the rest are
+      # not started.
+      return(lapply(tasks, function(task) {
+        record <- one(task)
+        if (identical(record$category, "interrupted")) raise_interrupt()
+        record
+      }))
+    }
     return(future.apply::future_lapply(tasks, one, future.seed = NULL, future.globals = FALSE))
   }
   # The parallel package's workers have no way to signal back, so the steps

@@ -15,7 +15,9 @@ artifact_worker <- function(settings, progress = NULL) {
       decode <- get("decode_artifact", envir = asNamespace("vellumkite"), inherits = FALSE)
       decode(task, settings)
     }, error = function(condition) {
-      list(paths = task$paths, value = NULL, digest = NULL, category = "error",
+      interrupted <- inherits(condition, "vellumkite_interrupted_error")
+      list(paths = task$paths, value = NULL, digest = NULL,
+           category = if (interrupted) "interrupted" else "error",
            message = conditionMessage(condition))
     })
     if (!is.null(progress)) progress()

@@ -22,20 +22,14 @@ expand_paths <- function(paths) {
 
 # The artifacts of a request, one per input, each with its compression: one
 # for all, one per input, or told from each artifact's first bytes.
-artifacts_for <- function(inputs, compression) {
+artifacts_for <- function(inputs, compression, scope) {
   if (!is.null(compression) &&
       (!is.character(compression) || !length(compression) %in% c(1L, length(inputs)))) {
     stop("compression must be a string, or one string per file", call. = FALSE)
   }
   compression <- if (is.null(compression)) list(NULL) else as.list(compression)
   compression <- rep_len(compression, length(inputs))
-  artifacts <- list()
-  on.exit(release_artifacts(artifacts))
-  for (i in seq_along(inputs)) {
-    artifacts[[i]] <- artifact_input(inputs[[i]], compression[[i]])
-  }
-  on.exit()
-  artifacts
+  lapply(seq_along(inputs), function(i) artifact_input(inputs[[i]], compression[[i]], scope))
 }
 
 # R's names for column types, beside the library's own.
@@ -106,8 +100,9 @@ decode_request <- function(decoder, artifacts, options, call) {
 # whose labels name them in later messages.
 read_artifacts <- function(decoder, inputs, compression, options, call) {
   options <- utf8_texts(options)
-  artifacts <- artifacts_for(inputs, compression)
-  on.exit(release_artifacts(artifacts))
+  scope <- temporary_scope()
+  on.exit(release_scope(scope))
+  artifacts <- artifacts_for(inputs, compression, scope)
   value <- decode_request(decoder, artifacts, options, call)
   list(components = value$components, artifacts = artifacts)
 }
@@ -116,6 +111,7 @@ read_artifacts <- function(decoder, inputs, compression, options, call) {
 # failures with the artifact's name.
 converting <- function(expr, artifact, call) {
   tryCatch(expr, vellumkite_error = function(condition) {
+    if (is_interrupt(condition)) stop(condition)
     raise_in_artifact(condition$category, condition$library_message, artifact, call,
                       row = condition$row)
   })
@@ -266,8 +262,9 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
   if (spelled_bools) recipe_types[recipe_types == "bool"] <- "string"
   options <- delimited_recipe(if (is.null(types)) columns else recipe_types, delimiter,
                               missing_values)
-  artifact <- artifact_input(path, compression)
-  on.exit(release_artifacts(list(artifact)))
+  scope <- temporary_scope()
+  on.exit(release_scope(scope))
+  artifact <- artifact_input(path, compression, scope)
 
   decoder <- "delimited-text"
   plain_start <- is.numeric(skip_lines) && length(skip_lines) == 1 && !is.na(skip_lines) &&

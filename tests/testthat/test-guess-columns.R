@@ -179,8 +179,11 @@ test_that("a sample the library cannot read fails as vk_read_delim fails on it",
                                   class = "vellumkite_cache_error")))
   expect_error(guess_text("a\n", skip_lines = 2), "delimited artifact ended in the preamble",
                class = "vellumkite_decode_error")
-  expect_error(guess_text("a,a\n1,2\n"), "header field 2 repeats 'a'; give header = FALSE",
-               class = "vellumkite_error")
+  repeated <- expect_error(guess_text("a,a\n1,2\n"), class = "vellumkite_decode_error")
+  expect_identical(conditionMessage(repeated), paste(
+    "header field 2 repeats 'a' at record 1, in literal text:",
+    "give header = FALSE to read it as data"))
+  expect_identical(repeated$record, 1)
   expect_error(guess_text("a\n1\n", n = 0), "n must be a whole number from 1")
   expect_error(guess_text("a\n1\n", header = NA), "header must be TRUE or FALSE")
 })
