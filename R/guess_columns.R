@@ -133,8 +133,7 @@ vk_guess_columns <- function(path, n = 1000, delimiter = NULL, header = TRUE, sk
   } else {
     list(bool_values)
   }
-  guess <- guess_types(sample, reading$layout, reading$strings, spellings, missing_values,
-                       artifact, call, scope)
+  guess <- guess_types(reading$layout, reading$strings, spellings, scope)
   types <- guess$types
   if (reading$layout$row_names) types <- types[-1]
   new_columns(types, reading$layout$delimiter, guess$bool_values, reading$layout$row_names,

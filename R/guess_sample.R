@@ -59,16 +59,6 @@ sample_line <- function(sample, i, limit = NULL) {
   readBin(connection, "raw", size)
 }
 
-# Line `i` of the sample in a file of its own, with `skip` lines before it
-# when it is the sample's line skip + 1: a record, since a line feed always
-# ends one.
-sample_line_file <- function(sample, i, scope) {
-  path <- temporary_path(scope, "vellumkite-piece-")
-  start <- if (i > 1) sample$ends[i - 1] else 0
-  copy_file_bytes(sample$path, path, start, sample$ends[i] - start)
-  path
-}
-
 # Copies `size` bytes of a file from offset `start` to a new file, in pieces.
 copy_file_bytes <- function(from, to, start, size) {
   source <- file(from, "rb")
@@ -85,9 +75,10 @@ copy_file_bytes <- function(from, to, start, size) {
 }
 
 # How many times each byte of `bytes` occurs in each line of the sample from
-# line `first`: a matrix, one row per line, one column per byte.
-sample_byte_counts <- function(sample, bytes, first = 1L) {
-  lines <- sample_line_count(sample)
+# line `first` to line `last`: a matrix, one row per line, one column per
+# byte.
+sample_byte_counts <- function(sample, bytes, first = 1L, last = sample_line_count(sample)) {
+  lines <- min(last, sample_line_count(sample))
   counts <- matrix(0, nrow = max(0, lines - first + 1), ncol = length(bytes))
   if (lines < first) return(counts)
   starts <- c(0, sample$ends)[first:lines]
@@ -99,9 +90,10 @@ sample_byte_counts <- function(sample, bytes, first = 1L) {
     piece <- readBin(connection, "raw", reader_piece_bytes)
     if (length(piece) == 0) break
     for (b in seq_along(bytes)) {
-      found <- grepRaw(bytes[b], piece, fixed = TRUE, all = TRUE)
+      found <- offset + grepRaw(bytes[b], piece, fixed = TRUE, all = TRUE) - 1
+      found <- found[found < sample$ends[lines]]
       if (length(found) == 0) next
-      line <- findInterval(offset + found - 1, starts)
+      line <- findInterval(found, starts)
       counts[, b] <- counts[, b] + tabulate(line, nbins = nrow(counts))
     }
     offset <- offset + length(piece)
@@ -192,6 +184,11 @@ read_as_text <- function(sample, reading, missing_values) {
     reading$header_fault <- TRUE
     return(reading)
   }
+  if (layout$header && sample_line_count(sample) < layout$first_row) {
+    # Only the header, which the library has split already: no data to read.
+    reading$strings <- lapply(layout$names, function(name) character())
+    return(reading)
+  }
   envelope <- decode_sample(sample, layout, rep("string", length(layout$names)),
                             missing_values)
   if (!is.null(envelope$category)) {
@@ -200,8 +197,9 @@ read_as_text <- function(sample, reading, missing_values) {
                                       missing_values)
     return(reading)
   }
+  # The guess looks at every text more than once: each is made once here.
   reading$strings <- lapply(envelope$value$components, function(component) {
-    values <- component$values
+    values <- ordinary_strings(component$values)
     values[!component$valid] <- NA
     values
   })
@@ -224,7 +222,9 @@ library_reads_delimiter <- function(delimiter) {
 # bytes, at least one: the sign of a pipe-separated file, which the library
 # does not read. Only chooses the words of a failure.
 looks_pipe_separated <- function(sample, first_line) {
-  counts <- sample_byte_counts(sample, charToRaw("|"), first_line)[, 1]
+  pipe <- charToRaw("|")
+  if (!isTRUE(sample_byte_counts(sample, pipe, first_line, first_line)[1, 1] > 0)) return(FALSE)
+  counts <- sample_byte_counts(sample, pipe, first_line)[, 1]
   length(counts) > 0 && all(counts == counts[1]) && counts[1] > 0
 }
 
@@ -266,7 +266,7 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
     sample$path
   }
   counts <- sample_byte_counts(sample, charToRaw(paste(candidates, collapse = "")),
-                               skip_lines + 1)[1, ]
+                               skip_lines + 1, skip_lines + 1)[1, ]
   delimiters <- stats::setNames(as.list(counts), candidates)
   # A record without any candidate is one field with each: split once.
   split_by <- if (all(counts == 0)) candidates[1] else candidates[counts > 0]

@@ -1,45 +1,8 @@
 # The strictest type of each column that accepts every sampled value,
 # decided by the library: the columns are asked type by type, each column
 # leaving at the first type that accepts all its texts (see
-# columns_accepting()), and the whole sample is then decoded with the
-# proposal. Should that decode still refuse a field, the column it names
-# steps on until the library reads the sample.
-
-type_lattice <- c("bool", "int64", "float64", "string")
-
-# The column and data row that a typing failure names ("invalid int64 value
-# 'x' at row 3, column 'age'"), or NULL for any other failure. The value may
-# hold any text, so the message is read from its end, the longest name first.
-typing_failure_place <- function(message, names) {
-  for (j in order(-nchar(names))) {
-    suffix <- sprintf(", column '%s'", names[j])
-    if (!endsWith(message, suffix)) next
-    head <- substr(message, 1, nchar(message) - nchar(suffix))
-    row <- regmatches(head, regexpr(" at row [0-9]+$", head))
-    if (length(row) == 1) return(list(column = j, row = as.numeric(sub(" at row ", "", row))))
-  }
-  NULL
-}
-
-# The strictest type above `type` that accepts field `j` of the record on
-# `line` of the sample: the record alone is decoded with that column typed
-# and the others text.
-accepting_type <- function(sample, layout, line, j, type, scope) {
-  record <- sample_line_file(sample, line, scope)
-  single <- layout
-  single$header <- FALSE
-  single$skip_lines <- 0
-  above <- type_lattice[seq_along(type_lattice) > match(type, type_lattice)]
-  for (candidate in setdiff(above, "string")) {
-    types <- rep("string", length(layout$names))
-    types[j] <- candidate
-    options <- sample_options(single, types, NULL)
-    if (is.null(library_decode("delimited-text-v3", record, "none", options)$category)) {
-      return(candidate)
-    }
-  }
-  "string"
-}
+# columns_accepting()). The library reads each sampled text with its
+# column's type, so it reads the sample with the proposal.
 
 # Whether a column's sampled texts are all bools in `spelling`, as the R face
 # converts them.
@@ -48,38 +11,6 @@ spelled_bools <- function(values, spelling, name) {
     spelled_bool_column(values, spelling, name)
     TRUE
   }, vellumkite_error = unless_interrupted(FALSE))
-}
-
-# Steps the columns of `proposal` until the library decodes `sample` with it.
-# A proposal holds `types` (the library's, one per recipe column) and
-# `spelled`, the columns whose bools are spelled otherwise: text to the
-# library, converted in R. `spellings` are the bool spellings still open,
-# the library's first; `strings` the texts of the whole sample.
-settle_types <- function(proposal, sample, layout, strings, spellings, missing_values,
-                         artifact, call, scope) {
-  other_spellings <- Filter(function(spelling) !identical(spelling, library_bool_values),
-                            spellings)
-  repeat {
-    envelope <- decode_sample(sample, layout, proposal$types, missing_values)
-    if (is.null(envelope$category)) return(proposal)
-    place <- typing_failure_place(envelope$message, layout$names)
-    if (is.null(place) || proposal$types[place$column] == "string") {
-      raise_sample_failure(envelope, sample_options(layout, proposal$types, missing_values),
-                           sample, artifact, call)
-    }
-    j <- place$column
-    if (proposal$types[j] == "bool") {
-      fits <- Filter(function(spelling) spelled_bools(strings[[j]], spelling, layout$names[j]),
-                     other_spellings)
-      if (length(fits) > 0) {
-        proposal$types[j] <- "string"
-        proposal$spelled[[j]] <- fits[[1]]
-        next
-      }
-    }
-    proposal$types[j] <- accepting_type(sample, layout, layout$first_row + place$row - 1, j,
-                                        proposal$types[j], scope)
-  }
 }
 
 # The proposal from asking the library type by type: bool with the
@@ -173,11 +104,8 @@ dated_shape <- function(strings) {
 }
 
 # The proposed types, one per recipe column, in the R face's names.
-guess_types <- function(sample, layout, strings, spellings, missing_values, artifact, call,
-                        scope) {
+guess_types <- function(layout, strings, spellings, scope) {
   proposal <- probe_proposal(layout, strings, spellings, scope)
-  proposal <- settle_types(proposal, sample, layout, strings, spellings, missing_values,
-                           artifact, call, scope)
   proposal <- choose_spelling(proposal, strings, spellings)
   types <- proposal$types
   text <- intersect(which(types == "string" & vapply(proposal$spelled, is.null, NA)),

@@ -9,13 +9,14 @@
 
 probe_file_lines <- 1024L
 
-# The present texts of each column as probe lines, made once for all the
-# types asked.
+# The present texts of each column, ready to be written in double quotes
+# (see write_probe()), made once for all the types asked.
 probe_lines <- function(columns) {
   lapply(columns, function(values) {
     present <- values[!is.na(values)]
-    if (length(present) == 0) return(character())
-    paste0("\"", gsub("\"", "\"\"", present, fixed = TRUE), "\"")
+    quoted <- grepl("\"", present, fixed = TRUE)
+    present[quoted] <- gsub("\"", "\"\"", present[quoted], fixed = TRUE)
+    present
   })
 }
 
@@ -69,10 +70,15 @@ probe_groups <- function(counts) {
   unname(split(present, group))
 }
 
+# Each text between double quotes on a line of its own; the quotes are
+# written around the texts rather than pasted to them, which would copy each.
 write_probe <- function(lines, path) {
   out <- file(path, "wb")
   on.exit(close(out))
-  writeLines(lines, out, sep = "\n", useBytes = TRUE)
+  n <- length(lines)
+  writeBin(charToRaw("\""), out)
+  if (n > 1) writeLines(lines[-n], out, sep = "\"\n\"", useBytes = TRUE)
+  writeLines(lines[n], out, sep = "\"\n", useBytes = TRUE)
 }
 
 # The row of a probe's refused text ("invalid int64 value 'x' at row 3,
