@@ -172,3 +172,29 @@ test_that("a FIFO is read once its writer delivers", {
                                            FALSE))
   expect_identical(value$components[[1]]$values, c("first", "second"))
 })
+
+test_that("a FIFO is read once: its failure stands as the library gives it, and no guess opens it", {
+  skip_on_cran()
+  skip_on_os("windows")
+  skip_if_not(nzchar(Sys.which("mkfifo")) && nzchar(Sys.which("timeout")))
+  fifo <- tempfile("fifo-")
+  expect_identical(system2("mkfifo", fifo), 0L)
+  on.exit(unlink(fifo))
+  show <- "show <- function(expr) cat(tryCatch(expr, error = conditionMessage), fill = TRUE)"
+  # A writer that sends a record of the wrong field count once, then goes.
+  writer <- sprintf("system(\"(printf 'a,b\\\\n1,2,3\\\\n' > %s) &\")", fifo)
+  started <- Sys.time()
+  outcomes <- run_child(c(
+    show, writer,
+    sprintf("show(vk_read_delim(%s, c(a = 'int64', b = 'int64')))", deparse(fifo)),
+    sprintf("show(vk_guess_columns(%s))", deparse(fifo)),
+    sprintf("show(vk_read_delim(%s, c(a = 'int64'), row_names = TRUE))", deparse(fifo))
+  ), prefix = "timeout 60")
+  expect_lt(as.numeric(Sys.time() - started, units = "secs"), 30)
+  expect_identical(outcomes, c(
+    sprintf("data record has the wrong number of fields, in file '%s'", fifo),
+    sprintf(paste("a FIFO or a device cannot be sampled and then read again, in file '%s':",
+                  "copy it to a regular file first"), fifo),
+    sprintf(paste("row_names = TRUE reads the header before the data, which needs a regular",
+                  "file; this is none, in file '%s'"), fifo)))
+})

@@ -259,3 +259,30 @@ test_that("a fault that cannot be confirmed is raised as the library gave it", {
                  path)
   }
 })
+
+test_that("a line longer than a run is placed without being gathered, where it fails or not", {
+  skip_on_cran()
+  long <- strrep("y", 9e6)
+  rows <- sprintf("%d,name%d,%d.5", 1:300, 1:300, 1:300)
+  cases <- list(
+    # The long line at fault: a quote left open, or a field too many.
+    list(lines = c("id,name,score", rows, paste0("1,\"", long), rows), header = TRUE,
+         message = "unterminated quoted field", record = 302, row = 301),
+    list(lines = c("id,name,score", rows, paste0("1,", long, ",2.5,x"), rows), header = TRUE,
+         message = "data record has the wrong number of fields", record = 302, row = 301),
+    # A long line that passes, then the fault; without a header the long
+    # first line goes in front of every later piece.
+    list(lines = c("id,name,score", paste0("1,", long, ",2.5"), rows[1:10], "2,\"x", rows),
+         header = TRUE, message = "unterminated quoted field", record = 13, row = 12),
+    list(lines = c(paste0("1,", long, ",2.5"), rows[1:10], "2,\"x", rows), header = FALSE,
+         message = "unterminated quoted field", record = 12, row = 12)
+  )
+  for (case in cases) {
+    path <- lines_artifact(case$lines)
+    failure <- failure_of(vk_read_delim(path, csv_types, header = case$header))
+    shown <- substr(case$lines[[case$record]], 1, 100)
+    expect_place(failure, sprintf("%s at record %d, row %d, in file '%s': %s", case$message,
+                                  case$record, case$row, path, shown),
+                 case$record, case$row, path)
+  }
+})

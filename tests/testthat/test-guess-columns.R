@@ -163,13 +163,22 @@ test_that("a sample the library cannot read fails as vk_read_delim fails on it",
     list("a,b\n\"x,1\n", "unterminated quoted field"),
     list("a,b\n1,2\n3\n", "data record has the wrong number of fields"),
     list("", "delimited artifact is empty"),
-    list("a,b\r\n1,2\r3\n", "bare carriage return at record 2")
+    list("a,b\r\n1,2\r3\n", "bare carriage return at record 2"),
+    list("a,b\r1,2\r", "bare carriage return at record 1"),
+    list(as.raw(c(0x80, 0x81, 0x0A, 0xFE, 0x0A)), "invalid UTF-8 at record 1"),
+    list("\"\n", "unterminated quoted field at record 1"),
+    list(c(as.raw(c(0xEF, 0xBB, 0xBF)), charToRaw("a,b\n1,2\n")),
+         "artifact has a UTF-8 byte-order mark at record 1")
   )
   for (case in cases) {
     types <- c(a = "string", b = "string")
-    read <- expect_error(vk_read_delim(I(case[[1]]), types), class = "vellumkite_decode_error")
-    guessed <- expect_error(guess_text(case[[1]]), class = "vellumkite_decode_error")
-    expect_identical(conditionMessage(guessed), conditionMessage(read), info = case[[1]])
+    path <- write_artifact(case[[1]])
+    read <- expect_error(vk_read_delim(path, types), class = "vellumkite_decode_error")
+    guessed <- expect_error(vk_guess_columns(path), class = "vellumkite_decode_error")
+    shown <- deparse(case[[1]])
+    expect_identical(conditionMessage(guessed), conditionMessage(read), info = shown)
+    expect_identical(guessed[c("record", "row", "path")], read[c("record", "row", "path")],
+                     info = shown)
     expect_match(conditionMessage(guessed), case[[2]], fixed = TRUE)
   }
   missing <- file.path(tempdir(), "no-such-file.csv")
@@ -179,11 +188,15 @@ test_that("a sample the library cannot read fails as vk_read_delim fails on it",
                                   class = "vellumkite_cache_error")))
   expect_error(guess_text("a\n", skip_lines = 2), "delimited artifact ended in the preamble",
                class = "vellumkite_decode_error")
-  repeated <- expect_error(guess_text("a,a\n1,2\n"), class = "vellumkite_decode_error")
-  expect_identical(conditionMessage(repeated), paste(
-    "header field 2 repeats 'a' at record 1, in literal text:",
-    "give header = FALSE to read it as data"))
-  expect_identical(repeated$record, 1)
+  # A header that cannot name the columns is a fault of the file, at its record.
+  for (case in list(list("a,a\n1,2\n", 0, "header field 2 repeats 'a' at record 1"),
+                    list("# note\nx,,z\n1,2,3\n", 1, "header field 2 is empty at record 2"))) {
+    named <- expect_error(guess_text(case[[1]], skip_lines = case[[2]]),
+                          class = "vellumkite_decode_error")
+    expect_identical(conditionMessage(named), paste0(
+      case[[3]], ", in literal text: give header = FALSE to read it as data"))
+    expect_identical(named$record, case[[2]] + 1)
+  }
   expect_error(guess_text("a\n1\n", n = 0), "n must be a whole number from 1")
   expect_error(guess_text("a\n1\n", header = NA), "header must be TRUE or FALSE")
 })
