@@ -51,9 +51,9 @@ short_sample_failure <- function(sample, header, skip_lines) {
 #' `vk_guess_columns()` reads the header and the first `n` data records of a
 #' delimited file and proposes, for each column, the strictest type that
 #' accepts every sampled value: `"bool"`, then `"int64"`, then `"float64"`,
-#' then `"string"`. Each type is decided by the library, by decoding the
-#' sample with the proposal and stepping back the column a failure names,
-#' so the proposal is one the library has read the sample with. A text
+#' then `"string"`. Each type is decided by the library, which reads every
+#' sampled value of a column with the type proposed for it, so the time of
+#' a guess grows with the sample, not with its columns times its types. A text
 #' column whose every value is an ISO 8601 date (`2024-01-31`) is proposed
 #' as `"date"`, one of times (`2024-01-31T10:20:30Z`, or with an offset such
 #' as `+02:00`) as `"datetime"`. A column whose sampled values are all
@@ -98,7 +98,13 @@ short_sample_failure <- function(sample, header, skip_lines) {
 #' A sample the library cannot read as delimited text at all (a quoting
 #' fault, a record with the wrong number of fields, a missing file) raises
 #' the condition [vk_read_delim()] would, of class
-#' `"vellumkite_<category>_error"`.
+#' `"vellumkite_<category>_error"`, with the same `record`, `row` and
+#' `path`. A header whose name is empty or repeated is such a fault, at the
+#' header's record. A FIFO or a device is refused before it is opened,
+#' since the proposal is for reading the same bytes again: copy it to a
+#' regular file first. An interrupt ends the guess with the condition
+#' `"vellumkite_interrupted_error"` or R's own interrupt, never with a
+#' proposal.
 #'
 #' @seealso [vk_read_delim()], which reads the file with the proposal.
 #' @examples

@@ -88,6 +88,12 @@
 #' once for a session is thus followed without a change to the call, and
 #' `backend = "sequential"` decodes here regardless.
 #'
+#' An interrupt ends the whole call: in this process the artifacts after
+#' the interrupted one are not started, and a worker that an interrupt
+#' reached (with the interrupt key, every process of the session's group)
+#' stops the call with the condition `"vellumkite_interrupted_error"`
+#' rather than a record.
+#'
 #' Every backend gives the same records. Each worker needs vellumkite
 #' installed (a worker without it fails each of its artifacts with the
 #' category `"error"`), and reads the files at the paths given. A forked

@@ -129,7 +129,12 @@ converting <- function(expr, artifact, call) {
 #'
 #' @param path The artifact: a file path (`~` is expanded), literal text in
 #'   [I()] (`I("a,b\n1,2")`), a raw vector, or a connection. What is not a
-#'   file is written to a temporary file, decoded, and removed.
+#'   file is written to a temporary file, decoded, and removed, also when
+#'   the call fails or is interrupted. Literal text keeps its bytes (text
+#'   marked Latin-1 becomes UTF-8), so invalid UTF-8 fails as in a file. A
+#'   connection is opened for the call and closed after, unless it is open
+#'   already; one opened in text mode, such as [textConnection()], is read
+#'   as lines.
 #' @param columns The columns in field order, as a named character vector of
 #'   type names (`c(id = "int64", name = "string", score = "float64", ok =
 #'   "bool", day = "date")`), as [vk_guess_columns()] proposes them, or in
@@ -200,8 +205,11 @@ converting <- function(expr, artifact, call) {
 #' not match says which field differs from which declared name. The
 #' condition also holds `library_message`, `record`, `row` and `path`. A
 #' place is reported only when the library confirms it by decoding that
-#' record alone; the search runs only after a failure. Nothing is returned
-#' in part.
+#' record alone; the search runs only after a failure, and only in a file
+#' that gives the same bytes when read again: a FIFO, a device or a file of
+#' `/proc` keeps the library's message with its name. Nothing is returned
+#' in part. An interrupt, also during the search, ends the call with the
+#' condition `"vellumkite_interrupted_error"` or R's own interrupt.
 #'
 #' @seealso [vk_guess_columns()] to propose the columns, [vk_decode()] for
 #'   the recipe's rules, [vk_digest()] to compare the data frame with other

@@ -59,9 +59,9 @@ for that code, and must be given to \code{\link[=vk_read_delim]{vk_read_delim()}
 \code{vk_guess_columns()} reads the header and the first \code{n} data records of a
 delimited file and proposes, for each column, the strictest type that
 accepts every sampled value: \code{"bool"}, then \code{"int64"}, then \code{"float64"},
-then \code{"string"}. Each type is decided by the library, by decoding the
-sample with the proposal and stepping back the column a failure names,
-so the proposal is one the library has read the sample with. A text
+then \code{"string"}. Each type is decided by the library, which reads every
+sampled value of a column with the type proposed for it, so the time of
+a guess grows with the sample, not with its columns times its types. A text
 column whose every value is an ISO 8601 date (\code{2024-01-31}) is proposed
 as \code{"date"}, one of times (\verb{2024-01-31T10:20:30Z}, or with an offset such
 as \code{+02:00}) as \code{"datetime"}. A column whose sampled values are all
@@ -77,7 +77,13 @@ proposal does not accept fails there, with its row and column.
 A sample the library cannot read as delimited text at all (a quoting
 fault, a record with the wrong number of fields, a missing file) raises
 the condition \code{\link[=vk_read_delim]{vk_read_delim()}} would, of class
-\code{"vellumkite_<category>_error"}.
+\code{"vellumkite_<category>_error"}, with the same \code{record}, \code{row} and
+\code{path}. A header whose name is empty or repeated is such a fault, at the
+header's record. A FIFO or a device is refused before it is opened,
+since the proposal is for reading the same bytes again: copy it to a
+regular file first. An interrupt ends the guess with the condition
+\code{"vellumkite_interrupted_error"} or R's own interrupt, never with a
+proposal.
 }
 
 \examples{

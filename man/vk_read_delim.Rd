@@ -21,7 +21,12 @@ vk_read_delim(
 \arguments{
 \item{path}{The artifact: a file path (\code{~} is expanded), literal text in
 \code{\link[=I]{I()}} (\code{I("a,b\\n1,2")}), a raw vector, or a connection. What is not a
-file is written to a temporary file, decoded, and removed.}
+file is written to a temporary file, decoded, and removed, also when
+the call fails or is interrupted. Literal text keeps its bytes (text
+marked Latin-1 becomes UTF-8), so invalid UTF-8 fails as in a file. A
+connection is opened for the call and closed after, unless it is open
+already; one opened in text mode, such as \code{\link[=textConnection]{textConnection()}}, is read
+as lines.}
 
 \item{columns}{The columns in field order, as a named character vector of
 type names (\code{c(id = "int64", name = "string", score = "float64", ok = "bool", day = "date")}), as \code{\link[=vk_guess_columns]{vk_guess_columns()}} proposes them, or in
@@ -111,8 +116,11 @@ start of that record with its control bytes escaped. A header that does
 not match says which field differs from which declared name. The
 condition also holds \code{library_message}, \code{record}, \code{row} and \code{path}. A
 place is reported only when the library confirms it by decoding that
-record alone; the search runs only after a failure. Nothing is returned
-in part.
+record alone; the search runs only after a failure, and only in a file
+that gives the same bytes when read again: a FIFO, a device or a file of
+\verb{/proc} keeps the library's message with its name. Nothing is returned
+in part. An interrupt, also during the search, ends the call with the
+condition \code{"vellumkite_interrupted_error"} or R's own interrupt.
 }
 
 \examples{
