@@ -199,6 +199,8 @@ bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_S
 	$(RSCRIPT) bench/r/read_vs_decode.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/place_cost.R $(VK_BENCH_DIR) 5
 	$(RSCRIPT) bench/r/guess_columns.R 20
+	$(RSCRIPT) bench/r/guess_wide.R 3
+	$(RSCRIPT) bench/r/long_lines.R 3
 	$(RSCRIPT) bench/r/http_gzip.R $(VK_BENCH_DIR) 5
 
 bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF)
