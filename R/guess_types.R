@@ -31,10 +31,7 @@ probe_proposal <- function(layout, strings, spellings, scope) {
   for (spelling in Filter(function(s) !identical(s, library_bool_values), spellings)) {
     # Only a column whose first text is one of the spelling's (or that has
     # none) can fit it.
-    first <- vapply(strings[open], function(values) {
-      present <- values[!is.na(values)]
-      if (length(present) > 0) present[[1]] else NA_character_
-    }, "")
+    first <- first_texts(strings[open])
     fits <- open[is.na(first) | first %in% spelling]
     fits <- fits[vapply(fits, function(j) {
       spelled_bools(strings[[j]], spelling, layout$names[j])
@@ -48,6 +45,14 @@ probe_proposal <- function(layout, strings, spellings, scope) {
     open <- open[!accepted]
   }
   proposal
+}
+
+# The first present text of each column, NA for a column without one.
+first_texts <- function(strings) {
+  vapply(strings, function(values) {
+    present <- values[!is.na(values)]
+    if (length(present) > 0) present[[1]] else NA_character_
+  }, "")
 }
 
 # The recipe columns whose type is guessed: all but write.csv's row names.
@@ -96,10 +101,7 @@ text_column_type <- function(values, name) {
 # Whether a column's first present text has the shape of a date or a time,
 # for all columns at once: only those are tried as dates and times.
 dated_shape <- function(strings) {
-  first <- vapply(strings, function(values) {
-    present <- values[!is.na(values)]
-    if (length(present) > 0) present[[1]] else NA_character_
-  }, "")
+  first <- first_texts(strings)
   !is.na(first) & (grepl(date_pattern, first) | grepl(datetime_pattern, first))
 }
 
