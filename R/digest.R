@@ -40,10 +40,10 @@ by_distinct_value <- function(values, convert) {
   convert(distinct)[match(values, distinct)]
 }
 
-# Dates and times digest as the ISO 8601 text a file holds them in, and
-# bools read in another spelling as that text, since that is what the
-# library decodes from such a file: so a frame digests as its file does.
-text_form <- function(column, name, type, bool_values) {
+# Dates and times digest as the ISO 8601 text a file holds them in, since
+# that is what the library decodes from such a file. A bool is a bool
+# whatever its spelling in the file: equal data gives an equal digest.
+text_form <- function(column, name, type) {
   if (type == "date") {
     if (!inherits(column, "Date")) return(NULL)
     return(by_distinct_value(column, function(days) format(days, "%Y-%m-%d")))
@@ -54,17 +54,13 @@ text_form <- function(column, name, type, bool_values) {
       format(times, "%Y-%m-%dT%H:%M:%SZ", tz = "UTC")
     }))
   }
-  if (type == "bool" && !is.null(bool_values) && is.logical(column) && !is.object(column)) {
-    return(ifelse(column, bool_values[1], bool_values[2]))
-  }
   NULL
 }
 
 # One data frame column as a vector component of the given logical type.
-column_component <- function(column, name, type, bool_values = NULL) {
-  if (type %in% c("date", "datetime") ||
-      (type == "bool" && !is.null(bool_values))) {
-    text <- text_form(column, name, type, bool_values)
+column_component <- function(column, name, type) {
+  if (type %in% c("date", "datetime")) {
+    text <- text_form(column, name, type)
     if (is.null(text)) {
       stop(sprintf("column '%s' (%s) cannot be digested as %s", name, describe_column(column),
                    type), call. = FALSE)
@@ -139,7 +135,8 @@ column_component <- function(column, name, type, bool_values = NULL) {
 #'   `2024-01-31T10:20:30Z` in UTC). By default, the types a frame read by
 #'   [vk_read_delim()] keeps in its attribute `"vellumkite_types"`, so that
 #'   such a frame gives the digest of its file (where the file wrote dates
-#'   and times in that form, and bools in the spelling it was read with).
+#'   and times in that form). A bool column digests as bools whatever its
+#'   file spelled them (`TRUE`, `true`): equal data gives an equal digest.
 #'
 #' @return The digest, one string of 64 lower-case hexadecimal digits.
 #'
@@ -191,12 +188,10 @@ column_component <- function(column, name, type, bool_values = NULL) {
 #' @export
 vk_digest <- function(x, types = NULL) {
   if (!is.data.frame(x)) stop("vk_digest() digests a data frame", call. = FALSE)
-  bool_values <- NULL
   if (is.null(types)) {
     # The types a frame was read with, for the columns it still has.
     read_types <- attr(x, "vellumkite_types", exact = TRUE)
     types <- read_types[names(read_types) %in% names(x)]
-    bool_values <- attr(x, "vellumkite_bool_values", exact = TRUE)
   }
   if (length(types) > 0 && is.character(types) && !is.null(names(types))) {
     types <- column_types(types)
@@ -216,7 +211,7 @@ vk_digest <- function(x, types = NULL) {
       stop(sprintf("column '%s' (%s) has no logical type; see ?vk_digest", names[i],
                    describe_column(column)), call. = FALSE)
     }
-    column_component(column, names[i], type, bool_values)
+    column_component(column, names[i], type)
   })
   vk_value(vk_canonical(components, TRUE), call = sys.call())
 }

@@ -18,7 +18,8 @@ character text or as doubles; R's type names are taken as in
 \verb{2024-01-31T10:20:30Z} in UTC). By default, the types a frame read by
 \code{\link[=vk_read_delim]{vk_read_delim()}} keeps in its attribute \code{"vellumkite_types"}, so that
 such a frame gives the digest of its file (where the file wrote dates
-and times in that form, and bools in the spelling it was read with).}
+and times in that form). A bool column digests as bools whatever its
+file spelled them (\code{TRUE}, \code{true}): equal data gives an equal digest.}
 }
 \value{
 The digest, one string of 64 lower-case hexadecimal digits.

@@ -124,7 +124,7 @@ test_that("text, bytes and connections are read like the file they would be", {
   expect_error(vk_read_delim(I(NA_character_), c(x = "integer")), "must not be NA")
 })
 
-test_that("a frame read by vk_read_delim gives the digest of its file", {
+test_that("a frame read by vk_read_delim gives the digest of its data, whatever the spelling", {
   text <- paste0("id,score,flag,name,day,at\n",
                  "9007199254740991,1.5,TRUE,a,2024-01-31,2024-01-31T10:20:30Z\n",
                  "-3,NA,FALSE,NA,NA,NA\n")
@@ -132,10 +132,20 @@ test_that("a frame read by vk_read_delim gives the digest of its file", {
   columns <- c(id = "integer", score = "double", flag = "logical", name = "character",
                day = "date", at = "datetime")
   frame <- vk_read_delim(path, columns, bool_values = c("TRUE", "FALSE"))
-  recipe <- list(columns = lapply(c("id", "score", "flag", "name", "day", "at"), function(n) {
-    list(name = n, type = if (n == "id") "int64" else if (n == "score") "float64" else "string")
-  }), delimiter = ",", missing_values = c("NA", ""))
-  decoded <- expect_envelope_value(vk_decode("delimited-text", path, "none", recipe, TRUE))
+  # The same data in the library's spelling of bools, decoded by the library.
+  library_path <- write_artifact(gsub("FALSE", "false", gsub("TRUE", "true", text)))
+  library_types <- c(id = "int64", score = "float64", flag = "bool", name = "string",
+                     day = "string", at = "string")
+  recipe <- list(columns = unname(Map(function(n, t) list(name = n, type = t),
+                                      names(library_types), unname(library_types))),
+                 delimiter = ",", missing_values = c("NA", ""))
+  decoded <- expect_envelope_value(vk_decode("delimited-text", library_path, "none", recipe,
+                                             TRUE))
+  expect_identical(vk_digest(vk_read_delim(library_path, columns)), decoded$canonical_digest)
+  # And the frame's own columns, digested with its types.
+  expect_identical(vk_digest(as.data.frame(lapply(frame, identity)),
+                             types = attr(frame, "vellumkite_types")),
+                   decoded$canonical_digest)
   expect_identical(vk_digest(frame), decoded$canonical_digest)
   for (int64 in c("character", "integer64")) {
     if (int64 == "integer64") skip_if_not_installed("bit64")

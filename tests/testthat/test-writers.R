@@ -65,16 +65,26 @@ test_that("the guess reads every writer's file as read.csv reads it told the sam
     expect_identical(comparable(read), comparable(expected), info = name)
 
     # The frame digests as the library's decode of its file, where the
-    # library can decode it (an empty header name it cannot).
+    # library can decode it (an empty header name it cannot) and spells its
+    # bools as the library does; the other spellings are the next test's.
     if (isTRUE(case$row_names)) next
     library_types <- c(unclass(guess))
     library_types[library_types == "date"] <- "string"
-    if (!identical(case$bool_values, c("true", "false"))) {
-      library_types[library_types == "bool"] <- "string"
-    }
+    if (!identical(case$bool_values, c("true", "false")) && "bool" %in% library_types) next
     recipe <- list(columns = unname(Map(column, names(library_types), library_types)),
                    delimiter = delimiter, missing_values = c("NA", ""))
     decoded <- expect_envelope_value(vk_decode("delimited-text", path, "none", recipe, TRUE))
     expect_identical(vk_digest(read), decoded$canonical_digest, info = name)
   }
+})
+
+test_that("the same data read from every writer's file gives one digest", {
+  # The writers that keep every column's type, the bools in their spellings.
+  kept <- c("write.csv", "write.csv_row_names", "fwrite", "readr_write_csv", "python_csv_told")
+  digests <- vapply(kept, function(name) {
+    case <- writer_cases[[name]]
+    path <- writer_fixture(case$file)
+    vk_digest(vk_read_delim(path, do.call(vk_guess_columns, c(list(path), case$told))))
+  }, "")
+  expect_identical(unname(digests), rep(digests[[1]], length(kept)), info = toString(kept))
 })
