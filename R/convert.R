@@ -148,11 +148,12 @@ check_vectors <- function(components, hint) {
 #'   [vellumkite_logical_component]). All components must be vectors of one
 #'   length; graph results convert with [vk_as_graph_frames()], LIBSVM
 #'   results with [vk_as_libsvm()].
-#' @param int64 How int64 columns come to R: `"character"` (the default)
-#'   keeps the decimal text, exact; `"integer64"` gives bit64's
-#'   `integer64` class, exact (bit64 must be installed); `"double"` gives
-#'   doubles and refuses, with an error of category `"decode"`, any value
-#'   beyond 2^53 in magnitude, where doubles would round it.
+#' @param int64 How int64 columns come to R, as in the `vk_read_*`
+#'   functions: `"double"` (the default) gives doubles and refuses, with an
+#'   error of category `"decode"`, any value beyond 2^53 in magnitude, where
+#'   doubles would round it; `"integer64"` gives bit64's `integer64` class,
+#'   exact (bit64 must be installed); `"character"` keeps the decimal text,
+#'   exact.
 #'
 #' @return A data frame with one row per value. Every value that is not
 #'   valid is `NA`; float64 columns are doubles, bool columns logical,
@@ -187,7 +188,7 @@ check_vectors <- function(components, hint) {
 #' mean(frame$elevation_m)
 #' str(vk_as_data_frame(result, int64 = "double"))
 #' @export
-vk_as_data_frame <- function(x, int64 = c("character", "integer64", "double")) {
+vk_as_data_frame <- function(x, int64 = c("double", "integer64", "character")) {
   int64 <- match.arg(int64)
   call <- sys.call()
   components <- components_of(x, call)
@@ -272,7 +273,7 @@ vk_as_data_frame <- function(x, int64 = c("character", "integer64", "double")) {
 #' if (requireNamespace("Matrix", quietly = TRUE)) vk_hif_incidence(hif)
 #' @name vk_as_graph_frames
 #' @export
-vk_as_graph_frames <- function(x, int64 = c("character", "integer64", "double")) {
+vk_as_graph_frames <- function(x, int64 = c("double", "integer64", "character")) {
   int64 <- match.arg(int64)
   call <- sys.call()
   components <- components_of(x, call)
@@ -303,7 +304,7 @@ graph_frames_of <- function(x, int64) {
 
 #' @rdname vk_as_graph_frames
 #' @export
-vk_as_igraph <- function(x, int64 = c("character", "integer64", "double")) {
+vk_as_igraph <- function(x, int64 = c("double", "integer64", "character")) {
   int64 <- match.arg(int64)
   if (!requireNamespace("igraph", quietly = TRUE)) {
     stop("vk_as_igraph() needs the igraph package, which is not installed", call. = FALSE)
@@ -441,7 +442,7 @@ sparse_matrix_of <- function(component, dims, decoded) {
 
 #' @rdname vk_as_sparse_matrix
 #' @export
-vk_as_libsvm <- function(x, int64 = c("character", "integer64", "double")) {
+vk_as_libsvm <- function(x, int64 = c("double", "integer64", "character")) {
   int64 <- match.arg(int64)
   libsvm_data(x, int64, sys.call(), decoded = FALSE)
 }

@@ -4,7 +4,7 @@
 \alias{vk_as_data_frame}
 \title{Decoded columns as a data frame}
 \usage{
-vk_as_data_frame(x, int64 = c("character", "integer64", "double"))
+vk_as_data_frame(x, int64 = c("double", "integer64", "character"))
 }
 \arguments{
 \item{x}{A decode result: the envelope returned by \code{\link[=vk_decode]{vk_decode()}} (a
@@ -14,11 +14,12 @@ list of components (decoded or built by hand, see
 length; graph results convert with \code{\link[=vk_as_graph_frames]{vk_as_graph_frames()}}, LIBSVM
 results with \code{\link[=vk_as_libsvm]{vk_as_libsvm()}}.}
 
-\item{int64}{How int64 columns come to R: \code{"character"} (the default)
-keeps the decimal text, exact; \code{"integer64"} gives bit64's
-\code{integer64} class, exact (bit64 must be installed); \code{"double"} gives
-doubles and refuses, with an error of category \code{"decode"}, any value
-beyond 2^53 in magnitude, where doubles would round it.}
+\item{int64}{How int64 columns come to R, as in the \verb{vk_read_*}
+functions: \code{"double"} (the default) gives doubles and refuses, with an
+error of category \code{"decode"}, any value beyond 2^53 in magnitude, where
+doubles would round it; \code{"integer64"} gives bit64's \code{integer64} class,
+exact (bit64 must be installed); \code{"character"} keeps the decimal text,
+exact.}
 }
 \value{
 A data frame with one row per value. Every value that is not

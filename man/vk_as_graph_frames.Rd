@@ -6,9 +6,9 @@
 \alias{vk_hif_incidence}
 \title{Graph results as data frames, and as igraph objects}
 \usage{
-vk_as_graph_frames(x, int64 = c("character", "integer64", "double"))
+vk_as_graph_frames(x, int64 = c("double", "integer64", "character"))
 
-vk_as_igraph(x, int64 = c("character", "integer64", "double"))
+vk_as_igraph(x, int64 = c("double", "integer64", "character"))
 
 vk_hif_incidence(x, weights = TRUE)
 }

@@ -7,7 +7,7 @@
 \usage{
 vk_as_sparse_matrix(component)
 
-vk_as_libsvm(x, int64 = c("character", "integer64", "double"))
+vk_as_libsvm(x, int64 = c("double", "integer64", "character"))
 }
 \arguments{
 \item{component}{A component of kind \code{"sparse_matrix"} (see

@@ -167,10 +167,10 @@ test_that("a HIF result becomes node, hyperedge and incidence data frames", {
   expect_true(frames$directed)
   expect_identical(frames$nodes, data.frame(id = c("a", "b", "c"),
                                             colour = c("red", NA, "blue")))
-  expect_identical(frames$hyperedges, data.frame(id = c("1", "2"), weight = c(2, 0.5)))
+  expect_identical(frames$hyperedges, data.frame(id = c(1, 2), weight = c(2, 0.5)))
   expect_identical(frames$incidences,
                    data.frame(node = c("a", "b", "b", "c", "a"),
-                              edge = c("1", "1", "2", "2", "1"),
+                              edge = c(1, 1, 2, 2, 1),
                               direction = c("tail", "head", "tail", "head", "head"),
                               weight = c(1.5, NA, 2, 3, 4)))
   expect_identical(names(vk_as_graph_frames(hif_components(FALSE))$hyperedges), "id")

@@ -175,7 +175,8 @@ test_that("vk_as_data_frame converts any vector result and leaves the result as 
                           hash = TRUE)
   before <- envelope
   frame <- vk_as_data_frame(envelope)
-  expect_identical(frame, data.frame(x = c("1", NA), y = c("a", NA)))
+  # int64 comes as doubles by default, as the readers give it.
+  expect_identical(frame, data.frame(x = c(1, NA), y = c("a", NA)))
   expect_identical(envelope, before)
   expect_identical(vk_as_data_frame(envelope$value), frame)
   expect_identical(vk_as_data_frame(envelope$value$components), frame)
