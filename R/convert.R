@@ -117,7 +117,11 @@ mark_missing <- function(values, valid) {
 # A data frame of vector components of one length, named by `names`. Built
 # directly: data.frame() would check and copy what is already in order.
 frame_of <- function(components, names, int64, call) {
-  columns <- lapply(components, component_column, int64 = int64, call = call)
+  # One int64 form for all, or one per component.
+  int64 <- rep_len(int64, length(components))
+  columns <- lapply(seq_along(components), function(j) {
+    component_column(components[[j]], int64 = int64[[j]], call = call)
+  })
   rows <- if (length(columns) == 0) 0L else length(columns[[1]])
   structure(columns, names = names, row.names = .set_row_names(rows), class = "data.frame")
 }

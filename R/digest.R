@@ -59,6 +59,14 @@ text_form <- function(column, name, type) {
 
 # One data frame column as a vector component of the given logical type.
 column_component <- function(column, name, type) {
+  if (type == "factor") {
+    if (!is.factor(column)) {
+      stop(sprintf("column '%s' (%s) cannot be digested as factor", name,
+                   describe_column(column)), call. = FALSE)
+    }
+    column <- as.character(column)
+    type <- "string"
+  }
   if (type %in% c("date", "datetime")) {
     text <- text_form(column, name, type)
     if (is.null(text)) {
@@ -195,6 +203,8 @@ vk_digest <- function(x, types = NULL) {
   }
   if (length(types) > 0 && is.character(types) && !is.null(names(types))) {
     types <- column_types(types)
+    # R integers and factors digest as the int64 and the text they were read from.
+    types[types == "integer"] <- "int64"
   }
   if (!is.null(types) && (!is.character(types) || is.null(names(types)))) {
     stop("types must be a named character vector of logical types", call. = FALSE)

@@ -123,6 +123,8 @@ convert_face_types <- function(frame, types, bool_values, components) {
   for (j in seq_along(types)) {
     type <- types[[j]]
     name <- names(types)[j]
+    if (type == "integer") frame[[j]] <- integer_column(frame[[j]], components[[j]]$valid, name)
+    if (type == "factor") frame[[j]] <- factor_column(frame[[j]])
     if (type == "date") frame[[j]] <- date_column(frame[[j]], name)
     if (type == "datetime") frame[[j]] <- datetime_column(frame[[j]], name)
     if (type == "bool" && !is.null(bool_values)) {
@@ -130,6 +132,29 @@ convert_face_types <- function(frame, types, bool_values, components) {
     }
   }
   frame
+}
+
+# An int64 column (its values as text) as R integers; a value outside R's
+# integer range fails with its row and column and the types that hold it.
+integer_column <- function(texts, valid, name) {
+  values <- suppressWarnings(as.integer(texts))
+  values[!valid] <- NA_integer_
+  outside <- valid & is.na(values)
+  if (any(outside)) {
+    row <- which(outside)[1]
+    stop(vk_failure("decode", sprintf(paste(
+      "int64 value '%s' at row %d, column '%s' is outside R's integer range; declare the",
+      "column \"int64\" (doubles, bit64's integer64 or text, as int64 = says)"),
+      texts[[row]], row, name), row = row))
+  }
+  values
+}
+
+# A text column as a factor, its levels the distinct texts in C-locale order,
+# so that the levels do not depend on the session's locale.
+factor_column <- function(values) {
+  levels <- unique(values[!is.na(values)])
+  factor(values, levels = sort(levels, method = "radix"))
 }
 
 # write.csv's row names: every one present and different, as R requires.

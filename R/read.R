@@ -33,15 +33,21 @@ artifacts_for <- function(inputs, compression, scope) {
 }
 
 # R's names for column types, beside the library's own.
-r_type_names <- c(double = "float64", numeric = "float64", integer = "int64",
-                  character = "string", logical = "bool")
+r_type_names <- c(double = "float64", numeric = "float64", character = "string",
+                  logical = "bool")
 
-# Types the R face reads on top of the library's: dates and times come as
-# text and are converted here.
-text_types <- c(date = "string", datetime = "string")
+library_type_names <- c("bool", "int64", "float64", "string")
+
+# Types the R face reads on top of the library's, each with the library
+# type it is read as: dates and times come as text and are converted here,
+# "integer" is int64 made R integers, "factor" text made a factor, and
+# "skip" text that the library checks and the frame leaves out.
+face_types <- c(date = "string", datetime = "string", integer = "int64", factor = "string",
+                skip = "string")
 
 # The columns as a named character vector of types, R's names turned into
-# the library's; unknown names are left for the library to refuse.
+# the library's; a type that is none of them is refused before anything is
+# read.
 column_types <- function(columns) {
   if (is.list(columns) && !is.object(columns)) {
     ok <- vapply(columns, function(column) {
@@ -63,6 +69,14 @@ column_types <- function(columns) {
   attributes(types) <- NULL
   known <- types %in% names(r_type_names)
   types[known] <- r_type_names[types[known]]
+  unknown <- which(!types %in% c(library_type_names, names(face_types)))
+  if (length(unknown) > 0) {
+    j <- unknown[1]
+    stop(sprintf("column '%s' has the unknown type '%s'; the types are %s", names(columns)[j],
+                 types[j], paste0("\"", c(library_type_names, names(face_types),
+                                           names(r_type_names)), "\"", collapse = ", ")),
+         call. = FALSE)
+  }
   stats::setNames(types, names(columns))
 }
 
@@ -71,7 +85,7 @@ column_types <- function(columns) {
 recipe_columns <- function(columns) {
   types <- column_types(columns)
   if (is.null(types)) return(columns)
-  library_types <- ifelse(types %in% names(text_types), text_types[types], types)
+  library_types <- ifelse(types %in% names(face_types), face_types[types], types)
   unname(Map(function(name, type) list(name = name, type = type), names(types),
              unname(library_types)))
 }
@@ -140,8 +154,12 @@ converting <- function(expr, artifact, call) {
 #'   "bool", day = "date")`), as [vk_guess_columns()] proposes them, or in
 #'   the recipe's list form (`list(list(name = "id", type = "int64"), ...)`).
 #'   R's type names are taken too: `"double"` and `"numeric"` for float64,
-#'   `"integer"` for int64, `"character"` for string, `"logical"` for bool.
-#'   `"date"` reads ISO 8601 dates (`2024-01-31`) as `Date`, and
+#'   `"character"` for string, `"logical"` for bool. `"integer"` reads int64
+#'   values as R integers (a value outside R's integer range fails with its
+#'   row and column), `"factor"` text as a factor (levels in C-locale
+#'   order), and `"skip"` a column that is checked as text and left out of
+#'   the frame. A type that is none of these fails before the file is read,
+#'   naming the column. `"date"` reads ISO 8601 dates (`2024-01-31`) as `Date`, and
 #'   `"datetime"` ISO 8601 times with seconds and `Z` or an offset
 #'   (`2024-01-31T10:20:30+02:00`) as `POSIXct` in UTC; any other form, or a
 #'   day no calendar has (`2024-02-30`), fails with its row and column.
@@ -307,11 +325,16 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
 # as an attribute. vk_decode_many() builds its read form with it too.
 delimited_frame <- function(components, types, int64, bool_values = NULL, row_labels = NULL,
                             call = NULL) {
-  frame <- frame_of(components, component_names(components), int64, call)
+  # "integer" columns are made from the int64 values, never from doubles.
+  int64_of <- rep_len(int64, length(components))
+  if (!is.null(types)) int64_of[types == "integer"] <- "character"
+  frame <- frame_of(components, component_names(components), int64_of, call)
   if (!is.null(types)) frame <- convert_face_types(frame, types, bool_values, components)
   if (!is.null(row_labels)) frame <- with_row_names(frame, row_labels)
   if (is.null(types)) types <- vapply(components, function(component) component$logical_type, "")
-  attr(frame, "vellumkite_types") <- stats::setNames(unname(types), names(frame))
+  kept <- unname(types) != "skip"
+  if (!all(kept)) frame <- frame[kept]
+  attr(frame, "vellumkite_types") <- stats::setNames(unname(types[kept]), names(frame))
   frame
 }
 

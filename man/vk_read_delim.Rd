@@ -32,8 +32,12 @@ as lines.}
 type names (\code{c(id = "int64", name = "string", score = "float64", ok = "bool", day = "date")}), as \code{\link[=vk_guess_columns]{vk_guess_columns()}} proposes them, or in
 the recipe's list form (\code{list(list(name = "id", type = "int64"), ...)}).
 R's type names are taken too: \code{"double"} and \code{"numeric"} for float64,
-\code{"integer"} for int64, \code{"character"} for string, \code{"logical"} for bool.
-\code{"date"} reads ISO 8601 dates (\code{2024-01-31}) as \code{Date}, and
+\code{"character"} for string, \code{"logical"} for bool. \code{"integer"} reads int64
+values as R integers (a value outside R's integer range fails with its
+row and column), \code{"factor"} text as a factor (levels in C-locale
+order), and \code{"skip"} a column that is checked as text and left out of
+the frame. A type that is none of these fails before the file is read,
+naming the column. \code{"date"} reads ISO 8601 dates (\code{2024-01-31}) as \code{Date}, and
 \code{"datetime"} ISO 8601 times with seconds and \code{Z} or an offset
 (\verb{2024-01-31T10:20:30+02:00}) as \code{POSIXct} in UTC; any other form, or a
 day no calendar has (\code{2024-02-30}), fails with its row and column.}

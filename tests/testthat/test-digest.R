@@ -86,7 +86,7 @@ test_that("columns R cannot map are refused with the column named", {
     list(list(data.frame(x = 2^53 + 2), c(x = "int64")), "which is no exact int64 value"),
     list(list(data.frame(x = "a"), c(x = "bool")), "column 'x' (character) cannot be digested as bool"),
     list(list(data.frame(x = TRUE), c(x = "int64")), "cannot be digested as int64"),
-    list(list(data.frame(x = 1), c(x = "real")), "unknown logical type 'real'"),
+    list(list(data.frame(x = 1), c(x = "real")), "column 'x' has the unknown type 'real'"),
     list(list(data.frame(x = 1), c(y = "int64")), "types names a column that x does not have"),
     list(list(list(x = 1)), "vk_digest() digests a data frame")
   )

@@ -2,15 +2,30 @@
 # R's spelling of bools, write.csv's row names, ISO dates and times, input
 # that is not a file, and the digest a frame keeps from its file.
 
-test_that("R's type names read as the library's types", {
-  text <- "a,b,c,d,e\n1,2,x,true,2.5\n"
+test_that("R's type names read as R's types", {
+  text <- "a,b,c,d,e,f,g\n1,2,x,true,2.5,lo,q\n-7,NA,y,false,1,hi,r\n"
   r_names <- vk_read_delim(I(text), c(a = "integer", b = "double", c = "character",
-                                      d = "logical", e = "numeric"))
-  library_names <- vk_read_delim(I(text), c(a = "int64", b = "float64", c = "string",
-                                            d = "bool", e = "float64"))
-  expect_identical(without_read_attributes(r_names), without_read_attributes(library_names))
+                                      d = "logical", e = "numeric", f = "factor", g = "skip"))
+  expect_identical(without_read_attributes(r_names),
+                   data.frame(a = c(1L, -7L), b = c(2, NA), c = c("x", "y"), d = c(TRUE, FALSE),
+                              e = c(2.5, 1), f = factor(c("lo", "hi"), levels = c("hi", "lo"))))
   expect_identical(attr(r_names, "vellumkite_types"),
-                   c(a = "int64", b = "float64", c = "string", d = "bool", e = "float64"))
+                   c(a = "integer", b = "float64", c = "string", d = "bool", e = "float64",
+                     f = "factor"))
+  # The frame digests as the library's types of the same values.
+  expect_identical(vk_digest(r_names),
+                   vk_digest(data.frame(a = c(1, -7), b = c(2, NA), c = c("x", "y"),
+                                        d = c(TRUE, FALSE), e = c(2.5, 1), f = c("lo", "hi")),
+                             types = c(a = "int64", f = "string")))
+  # A skipped column is still checked as text; an integer outside R's range fails.
+  expect_error(vk_read_delim(I("a,g\n1,\"q\n"), c(a = "integer", g = "skip")),
+               "unterminated quoted field")
+  outside <- expect_error(vk_read_delim(I("a\n1\n3000000000\n"), c(a = "integer")),
+                          class = "vellumkite_decode_error")
+  expect_identical(outside$row, 2L)
+  expect_match(conditionMessage(outside),
+               "int64 value '3000000000' at row 2, column 'a' is outside R's integer range",
+               fixed = TRUE)
 })
 
 test_that("bools read in the spelling asked for, and no other", {
@@ -43,7 +58,7 @@ test_that("write.csv's row names become the frame's row names", {
   path <- tempfile(fileext = ".csv")
   utils::write.csv(frame, path)
   read <- vk_read_delim(path, c(n = "integer", label = "character"), row_names = TRUE)
-  expected <- utils::read.csv(path, row.names = 1, colClasses = c("character", "numeric",
+  expected <- utils::read.csv(path, row.names = 1, colClasses = c("character", "integer",
                                                                   "character"))
   expect_identical(without_read_attributes(read), expected)
   # The rest of the header must still match the declared columns.
@@ -129,7 +144,7 @@ test_that("a frame read by vk_read_delim gives the digest of its data, whatever 
                  "9007199254740991,1.5,TRUE,a,2024-01-31,2024-01-31T10:20:30Z\n",
                  "-3,NA,FALSE,NA,NA,NA\n")
   path <- write_artifact(text)
-  columns <- c(id = "integer", score = "double", flag = "logical", name = "character",
+  columns <- c(id = "int64", score = "double", flag = "logical", name = "character",
                day = "date", at = "datetime")
   frame <- vk_read_delim(path, columns, bool_values = c("TRUE", "FALSE"))
   # The same data in the library's spelling of bools, decoded by the library.

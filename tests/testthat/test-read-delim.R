@@ -164,8 +164,10 @@ test_that("columns must be a named type vector or the list form", {
   path <- write_named("x\n1\n", ".csv")
   expect_error(vk_read_delim(path, "int64"), "columns must be named")
   expect_error(vk_read_delim(path, 1), "columns must be a named character vector")
-  expect_error(vk_read_delim(path, c(x = "Int64")), "unsupported logical type",
-               class = "vellumkite_decoded_integrity_error")
+  # An unknown type is refused before the file is read, naming its column.
+  expect_error(vk_read_delim(path, c(x = "Int64")),
+               "column 'x' has the unknown type 'Int64'; the types are \"bool\", \"int64\"",
+               fixed = TRUE)
   expect_error(vk_read_delim(c(path, path), c(x = "int64")), "expected a file path")
   expect_error(vk_read_delim(path, c(x = "int64"), int64 = "numeric"), "should be one of")
 })
