@@ -50,11 +50,25 @@ text_form <- function(column, name, type) {
   }
   if (type == "datetime") {
     if (!inherits(column, "POSIXct")) return(NULL)
-    return(by_distinct_value(column, function(times) {
-      format(times, "%Y-%m-%dT%H:%M:%SZ", tz = "UTC")
-    }))
+    return(by_distinct_value(column, iso_utc_text))
   }
   NULL
+}
+
+# Times as ISO 8601 text in UTC, with the fractional seconds they have (to
+# the microsecond, trailing zeros dropped) and none when they have none.
+iso_utc_text <- function(times) {
+  seconds <- as.numeric(times)
+  micros <- round(seconds * 1e6)
+  whole <- floor(micros / 1e6)
+  fraction <- micros - whole * 1e6
+  text <- format(as.POSIXct(whole, origin = "1970-01-01", tz = "UTC"), "%Y-%m-%dT%H:%M:%S",
+                 tz = "UTC")
+  digits <- sub("0+$", "", sprintf("%06.0f", fraction))
+  has <- !is.na(fraction) & fraction > 0
+  text[has] <- paste0(text[has], ".", digits[has])
+  text[!is.na(text)] <- paste0(text[!is.na(text)], "Z")
+  text
 }
 
 # One data frame column as a vector component of the given logical type.

@@ -64,8 +64,11 @@ spelled_bool_column <- function(values, bool_values, name) {
 }
 
 date_pattern <- "^[0-9]{4}-[0-9]{2}-[0-9]{2}$"
-datetime_pattern <- paste0("^([0-9]{4}-[0-9]{2}-[0-9]{2})T([0-9]{2}:[0-9]{2}:[0-9]{2})",
-                           "(Z|[+-][0-9]{2}:[0-9]{2})$")
+# A time as R's and data.table's writers write it: the date, a T or a
+# space, the time of day with optional fractional seconds, then Z, an offset
+# or nothing (a local time).
+datetime_pattern <- paste0("^([0-9]{4}-[0-9]{2}-[0-9]{2})[T ]([0-9]{2}:[0-9]{2}:[0-9]{2})",
+                           "([.][0-9]+)?(Z|[+-][0-9]{2}:[0-9]{2})?$")
 
 # A text column as dates: every present value in the form 2024-01-31 and a
 # day of the calendar (2024-02-30 is none: it does not format back).
@@ -83,35 +86,49 @@ date_column <- function(values, name) {
   structure(days, class = "Date")
 }
 
-# A text column as times in UTC: 2024-01-31T10:20:30 followed by Z or an
-# offset such as +02:00, which is subtracted.
-datetime_column <- function(values, name) {
+# A text column as times: an offset or Z is subtracted, and a time without
+# one is a local time in `tz`. The times keep `tz` as their time zone.
+datetime_column <- function(values, name, tz = "UTC") {
   seconds <- by_distinct_text(values, "datetime", name, function(texts) {
-    seconds <- datetime_seconds(texts)
+    seconds <- datetime_seconds(texts, tz)
     list(value = seconds, bad = !is.na(texts) & is.na(seconds))
   })
-  structure(seconds, class = c("POSIXct", "POSIXt"), tzone = "UTC")
+  structure(seconds, class = c("POSIXct", "POSIXt"), tzone = tz)
 }
 
-# The seconds since 1970 in UTC of each text, NA for one that is not a time.
-datetime_seconds <- function(values) {
+# The seconds since 1970 of each text, NA for one that is not a time or
+# names no time of the calendar (2024-02-30, 25:00:00, a local time that a
+# clock change skips): the date and time must format back as written.
+datetime_seconds <- function(values, tz = "UTC") {
   present <- !is.na(values)
   shaped <- present & grepl(datetime_pattern, values)
   seconds <- rep(NA_real_, length(values))
   if (any(shaped)) {
     text <- values[shaped]
     local <- paste(sub(datetime_pattern, "\\1", text), sub(datetime_pattern, "\\2", text))
-    parsed <- as.POSIXct(local, format = "%Y-%m-%d %H:%M:%S", tz = "UTC")
-    exact <- !is.na(parsed) & format(parsed, "%Y-%m-%d %H:%M:%S", tz = "UTC") == local
-    zone <- sub(datetime_pattern, "\\3", text)
+    fraction <- sub(datetime_pattern, "\\3", text)
+    zone <- sub(datetime_pattern, "\\4", text)
+    zoned <- zone != ""
+    parsed <- rep(NA_real_, length(text))
+    parsed[zoned] <- as.numeric(as.POSIXct(local[zoned], format = "%Y-%m-%d %H:%M:%S",
+                                           tz = "UTC"))
+    parsed[!zoned] <- as.numeric(as.POSIXct(local[!zoned], format = "%Y-%m-%d %H:%M:%S",
+                                            tz = tz))
+    back <- rep(NA_character_, length(text))
+    back[zoned] <- format(as.POSIXct(parsed[zoned], origin = "1970-01-01", tz = "UTC"),
+                          "%Y-%m-%d %H:%M:%S", tz = "UTC")
+    back[!zoned] <- format(as.POSIXct(parsed[!zoned], origin = "1970-01-01", tz = tz),
+                           "%Y-%m-%d %H:%M:%S", tz = tz)
+    exact <- !is.na(parsed) & back == local
     offset <- rep(0, length(zone))
-    signed <- zone != "Z"
+    signed <- zoned & zone != "Z"
     hours <- as.numeric(substr(zone[signed], 2, 3))
     minutes <- as.numeric(substr(zone[signed], 5, 6))
     exact[signed] <- exact[signed] & hours <= 23 & minutes <= 59
     offset[signed] <- ifelse(substr(zone[signed], 1, 1) == "-", -1, 1) *
       (hours * 3600 + minutes * 60)
-    converted <- as.numeric(parsed) - offset
+    part <- ifelse(fraction == "", 0, suppressWarnings(as.numeric(paste0("0", fraction))))
+    converted <- parsed - offset + part
     converted[!exact] <- NA
     seconds[shaped] <- converted
   }
@@ -119,14 +136,14 @@ datetime_seconds <- function(values) {
 }
 
 # The frame's columns of the R face's own types converted from their text.
-convert_face_types <- function(frame, types, bool_values, components) {
+convert_face_types <- function(frame, types, bool_values, components, tz = "UTC") {
   for (j in seq_along(types)) {
     type <- types[[j]]
     name <- names(types)[j]
     if (type == "integer") frame[[j]] <- integer_column(frame[[j]], components[[j]]$valid, name)
     if (type == "factor") frame[[j]] <- factor_column(frame[[j]])
     if (type == "date") frame[[j]] <- date_column(frame[[j]], name)
-    if (type == "datetime") frame[[j]] <- datetime_column(frame[[j]], name)
+    if (type == "datetime") frame[[j]] <- datetime_column(frame[[j]], name, tz)
     if (type == "bool" && !is.null(bool_values)) {
       frame[[j]] <- spelled_bool_column(frame[[j]], bool_values, name)
     }

@@ -160,9 +160,12 @@ converting <- function(expr, artifact, call) {
 #'   order), and `"skip"` a column that is checked as text and left out of
 #'   the frame. A type that is none of these fails before the file is read,
 #'   naming the column. `"date"` reads ISO 8601 dates (`2024-01-31`) as `Date`, and
-#'   `"datetime"` ISO 8601 times with seconds and `Z` or an offset
-#'   (`2024-01-31T10:20:30+02:00`) as `POSIXct` in UTC; any other form, or a
-#'   day no calendar has (`2024-02-30`), fails with its row and column.
+#'   `"datetime"` times as R's and data.table's writers write them
+#'   (`2024-01-31T10:20:30+02:00`, `2024-01-31 10:20:30`,
+#'   `2024-01-31T02:30:15.500Z`: a `T` or a space, optional fractional
+#'   seconds, then `Z`, an offset or nothing, a local time in `tz`) as
+#'   `POSIXct` in `tz`; any other form, or a time no calendar has
+#'   (`2024-02-30`, `25:00:00`), fails with its row and column.
 #' @param delimiter The recipe's `delimiter`: `","`, `";"` or `"\t"`. By
 #'   default the `delimiter` attribute of `columns` (set by
 #'   [vk_guess_columns()]), else `","`.
@@ -192,6 +195,8 @@ converting <- function(expr, artifact, call) {
 #'   which become the data frame's row names; `columns` declares the other
 #'   columns, which must match the rest of the header. By default the
 #'   `row_names` attribute of `columns`, else `FALSE`.
+#' @param tz The time zone of `"datetime"` values written without `Z` or an
+#'   offset, and of the `POSIXct` columns returned: `"UTC"` by default.
 #' @param lazy `TRUE` (the default) gives character columns as lazy
 #'   vectors: each R string is made when R code first asks for that element,
 #'   so a column that is never looked at costs no strings. They behave as
@@ -262,9 +267,12 @@ converting <- function(expr, artifact, call) {
 vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
                           header = TRUE, skip_lines = 0, compression = NULL,
                           int64 = c("double", "integer64", "character"), bool_values = NULL,
-                          row_names = NULL, lazy = TRUE) {
+                          row_names = NULL, lazy = TRUE, tz = "UTC") {
   int64 <- match.arg(int64)
   check_lazy(lazy)
+  if (!is.character(tz) || length(tz) != 1 || is.na(tz)) {
+    stop("tz must be a time zone name: \"UTC\", \"Europe/Paris\"", call. = FALSE)
+  }
   call <- sys.call()
   columns <- utf8_texts(columns)
   missing_values <- utf8_texts(missing_values)
@@ -314,7 +322,7 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
     components <- components[-1]
   }
   frame <- converting(delimited_frame(components, types, int64, if (spelled_bools) bool_values,
-                                       row_labels, call), artifact, call)
+                                       row_labels, call, tz), artifact, call)
   if (spelled_bools) attr(frame, "vellumkite_bool_values") <- bool_values
   frame
 }
@@ -324,12 +332,12 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
 # (`types`, or the components' own when the columns did not name them) kept
 # as an attribute. vk_decode_many() builds its read form with it too.
 delimited_frame <- function(components, types, int64, bool_values = NULL, row_labels = NULL,
-                            call = NULL) {
+                            call = NULL, tz = "UTC") {
   # "integer" columns are made from the int64 values, never from doubles.
   int64_of <- rep_len(int64, length(components))
   if (!is.null(types)) int64_of[types == "integer"] <- "character"
   frame <- frame_of(components, component_names(components), int64_of, call)
-  if (!is.null(types)) frame <- convert_face_types(frame, types, bool_values, components)
+  if (!is.null(types)) frame <- convert_face_types(frame, types, bool_values, components, tz)
   if (!is.null(row_labels)) frame <- with_row_names(frame, row_labels)
   if (is.null(types)) types <- vapply(components, function(component) component$logical_type, "")
   kept <- unname(types) != "skip"

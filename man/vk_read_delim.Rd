@@ -15,7 +15,8 @@ vk_read_delim(
   int64 = c("double", "integer64", "character"),
   bool_values = NULL,
   row_names = NULL,
-  lazy = TRUE
+  lazy = TRUE,
+  tz = "UTC"
 )
 }
 \arguments{
@@ -38,9 +39,12 @@ row and column), \code{"factor"} text as a factor (levels in C-locale
 order), and \code{"skip"} a column that is checked as text and left out of
 the frame. A type that is none of these fails before the file is read,
 naming the column. \code{"date"} reads ISO 8601 dates (\code{2024-01-31}) as \code{Date}, and
-\code{"datetime"} ISO 8601 times with seconds and \code{Z} or an offset
-(\verb{2024-01-31T10:20:30+02:00}) as \code{POSIXct} in UTC; any other form, or a
-day no calendar has (\code{2024-02-30}), fails with its row and column.}
+\code{"datetime"} times as R's and data.table's writers write them
+(\verb{2024-01-31T10:20:30+02:00}, \verb{2024-01-31 10:20:30},
+\verb{2024-01-31T02:30:15.500Z}: a \code{T} or a space, optional fractional
+seconds, then \code{Z}, an offset or nothing, a local time in \code{tz}) as
+\code{POSIXct} in \code{tz}; any other form, or a time no calendar has
+(\code{2024-02-30}, \code{25:00:00}), fails with its row and column.}
 
 \item{delimiter}{The recipe's \code{delimiter}: \code{","}, \code{";"} or \code{"\\t"}. By
 default the \code{delimiter} attribute of \code{columns} (set by
@@ -88,6 +92,9 @@ data.table's copies and the first change to an element, make all of a
 column's strings then. The decode itself is complete and strict before
 anything is returned. \code{FALSE} gives ordinary vectors with every string
 made.}
+
+\item{tz}{The time zone of \code{"datetime"} values written without \code{Z} or an
+offset, and of the \code{POSIXct} columns returned: \code{"UTC"} by default.}
 }
 \value{
 A data frame with one column per declared column, named as

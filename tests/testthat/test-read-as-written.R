@@ -81,6 +81,24 @@ test_that("write.csv's row names become the frame's row names", {
                "delimited artifact is empty")
 })
 
+test_that("times read as R's and data.table's writers write them, in the time zone asked", {
+  written <- as.POSIXct(c("2024-01-31 10:20:30", "2024-07-01 00:00:00.25"), tz = "UTC")
+  texts <- c(format(written[1]), "2024-01-31T10:20:30Z", "2024-01-31T12:20:30+02:00",
+             "2024-07-01T00:00:00.250Z", "2024-07-01 02:00:00.25")
+  frame <- vk_read_delim(I(paste(c("at", texts), collapse = "\n")), c(at = "datetime"))
+  expect_identical(frame$at, written[c(1, 1, 1, 2, 2)] + c(0, 0, 0, 0, 7200))
+  paris <- vk_read_delim(I("at\n2024-01-31 11:20:30\n2024-01-31T10:20:30Z\n"),
+                         c(at = "datetime"), tz = "Europe/Paris")
+  expect_identical(as.numeric(paris$at), as.numeric(written[c(1, 1)]))
+  expect_identical(attr(paris$at, "tzone"), "Europe/Paris")
+  # The digest keeps the fraction of a second, and only where there is one.
+  expect_identical(vellumkite:::iso_utc_text(written), c("2024-01-31T10:20:30Z",
+                                                         "2024-07-01T00:00:00.25Z"))
+  # The guess proposes them as times.
+  guessed <- vk_guess_columns(I(paste(c("at", texts), collapse = "\n")))
+  expect_identical(c(unclass(guessed)), c(at = "datetime"))
+})
+
 test_that("ISO dates and times convert strictly, in UTC", {
   text <- paste0("day,at\n",
                  "2024-01-31,2024-01-31T10:20:30Z\n",
@@ -92,9 +110,10 @@ test_that("ISO dates and times convert strictly, in UTC", {
                                           "2024-01-01 00:30:00"), tz = "UTC"))
   refused <- list(
     list("date", "2024-02-30"), list("date", "2024-1-31"), list("date", "31/01/2024"),
-    list("date", "2023-02-29"), list("datetime", "2024-01-31 10:20:30Z"),
-    list("datetime", "2024-01-31T10:20:30"), list("datetime", "2024-01-31T24:00:00Z"),
-    list("datetime", "2024-01-31T10:20Z"), list("datetime", "2024-01-31T10:20:30+2:00")
+    list("date", "2023-02-29"), list("datetime", "2024-01-31t10:20:30Z"),
+    list("datetime", "2024-01-31T10:20:30."), list("datetime", "2024-01-31T24:00:00Z"),
+    list("datetime", "2024-01-31T10:20Z"), list("datetime", "2024-01-31T10:20:30+2:00"),
+    list("datetime", "2024-01-31  10:20:30"), list("datetime", "2024-02-30 10:20:30")
   )
   for (case in refused) {
     failure <- expect_error(vk_read_delim(I(paste0("v\n2024-01-01", if (case[[1]] ==
