@@ -5,6 +5,47 @@
 
 library_bool_values <- c("true", "false")
 
+# The spellings of bools besides the library's that files are written in:
+# R's writers, then Python's.
+other_bool_values <- list(c("TRUE", "FALSE"), c("True", "False"))
+
+# How many rows the spelling of bools is told from, when none is given.
+spelling_rows <- 1000
+
+# The spelling of bools in the first rows of the artifact: the first of the
+# library's, R's and Python's that every present text of the `bool_columns`
+# fits, the library's when none does (the decode then names the first text
+# it refuses) or when the artifact cannot be read twice. The rows are
+# decoded by the library, with those columns as text.
+spelling_in_first_rows <- function(artifact, decoder, options, bool_columns, scope) {
+  if (!artifact_kind(artifact) %in% c("written", "file")) {
+    return(library_bool_values)
+  }
+  head_count <- if (decoder == "delimited-text") 1 else options$skip_lines + isTRUE(options$header)
+  sample <- cut_sample(artifact, head_count + spelling_rows, scope)
+  text_options <- options
+  text_options$columns <- bools_as_text(options$columns, stats::setNames(
+    rep("bool", length(bool_columns)), bool_columns))
+  envelope <- library_decode(decoder, sample$path, "none", text_options)
+  if (!is.null(envelope$category)) return(library_bool_values)
+  texts <- unique(unlist(lapply(envelope$value$components, function(component) {
+    if (component$name %in% bool_columns) unique(component$values[component$valid])
+  }), use.names = FALSE))
+  for (spelling in c(list(library_bool_values), other_bool_values)) {
+    if (all(texts %in% spelling)) return(spelling)
+  }
+  library_bool_values
+}
+
+# The recipe's columns with those `types` declares bool read as text.
+bools_as_text <- function(columns, types) {
+  bools <- names(types)[types == "bool"]
+  lapply(columns, function(column) {
+    if (column$name %in% bools) column$type <- "string"
+    column
+  })
+}
+
 check_bool_values <- function(bool_values) {
   if (!is.character(bool_values) || length(bool_values) != 2 || anyNA(bool_values) ||
       bool_values[1] == bool_values[2]) {

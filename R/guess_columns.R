@@ -79,9 +79,9 @@ short_sample_failure <- function(sample, header, skip_lines) {
 #' @param missing_values The field texts that mean "missing", as in
 #'   [vk_read_delim()]; missing values are accepted by every type.
 #' @param bool_values The spelling of bools, true first: by default the
-#'   library's `c("true", "false")` or R's `c("TRUE", "FALSE")`, whichever
-#'   more columns use (one spelling per file; the other's columns are
-#'   proposed as `"string"`).
+#'   library's `c("true", "false")`, R's `c("TRUE", "FALSE")` or Python's
+#'   `c("True", "False")`, whichever most columns use (one spelling per
+#'   file; the others' columns are proposed as `"string"`).
 #' @param compression `"none"`, `"gzip"` or `"bzip2"`; by default told from
 #'   the file's first bytes.
 #'
@@ -135,7 +135,7 @@ vk_guess_columns <- function(path, n = 1000, delimiter = NULL, header = TRUE, sk
   reading <- read_sample(sample, delimiter, header, skip_lines, missing_values, artifact, call,
                          scope)
   spellings <- if (is.null(bool_values)) {
-    list(library_bool_values, c("TRUE", "FALSE"))
+    c(list(library_bool_values), other_bool_values)
   } else {
     list(bool_values)
   }

@@ -60,19 +60,21 @@ guessed_columns <- function(layout) {
   setdiff(seq_along(layout$names), if (layout$row_names) 1L)
 }
 
-# One spelling of bools per file: the one given, or the one that more columns
-# with a value use, the library's on a tie. The other's columns become text;
-# columns without a value are bools in either. Returns the proposal with
-# `bool_values`.
+# One spelling of bools per file: the one given, or the one that the most
+# columns with a value use, the earliest of `spellings` on a tie. The other
+# spellings' columns become text; columns without a value are bools in any.
+# Returns the proposal with `bool_values`.
 choose_spelling <- function(proposal, strings, spellings) {
   present <- vapply(strings, function(values) any(!is.na(values)), NA)
-  spelled <- !vapply(proposal$spelled, is.null, NA)
   native <- proposal$types == "bool" & present
-  chosen <- spellings[[1]]
-  if (length(spellings) > 1 && sum(spelled) > sum(native)) chosen <- spellings[[2]]
+  uses <- vapply(spellings, function(spelling) {
+    if (identical(spelling, library_bool_values)) return(sum(native))
+    sum(present & vapply(proposal$spelled, identical, NA, spelling))
+  }, 0)
+  chosen <- spellings[[which.max(uses)]]
   if (!identical(chosen, library_bool_values)) {
     proposal$types[native] <- "string"
-    proposal$types[spelled] <- "bool"
+    proposal$types[vapply(proposal$spelled, identical, NA, chosen)] <- "bool"
   }
   proposal$bool_values <- chosen
   proposal

@@ -186,10 +186,12 @@ converting <- function(expr, artifact, call) {
 #'   fails with its row and column), `"integer64"` (bit64's class, exact) or
 #'   `"character"` (exact decimal text). See [vk_as_data_frame()].
 #' @param bool_values The two tokens of bool columns, for true and for false:
-#'   by default the `bool_values` attribute of `columns`, else the
-#'   library's `c("true", "false")`. `c("TRUE", "FALSE")` reads what R's
-#'   writers (`write.csv`, `data.table::fwrite`, `readr::write_csv`) write.
-#'   Any other present token fails with its row and column.
+#'   by default the `bool_values` attribute of `columns`, else the spelling
+#'   of the file's first 1000 rows: the library's `c("true", "false")`, R's
+#'   `c("TRUE", "FALSE")` (`write.csv`, `data.table::fwrite`,
+#'   `readr::write_csv`) or Python's `c("True", "False")`, the library's when
+#'   none fits (or for a FIFO or a device, which cannot be read twice). Any
+#'   other present token fails with its row and column.
 #' @param row_names `TRUE` reads the default layout of [utils::write.csv()]:
 #'   a header whose first field is empty, then a first column of row names,
 #'   which become the data frame's row names; `columns` declares the other
@@ -277,9 +279,10 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
   columns <- utf8_texts(columns)
   missing_values <- utf8_texts(missing_values)
   if (is.null(delimiter)) delimiter <- attr(columns, "delimiter", exact = TRUE) %||% ","
-  if (is.null(bool_values)) {
-    bool_values <- attr(columns, "bool_values", exact = TRUE) %||% library_bool_values
-  }
+  if (is.null(bool_values)) bool_values <- attr(columns, "bool_values", exact = TRUE)
+  # Without a spelling given, the file's first rows tell it (below).
+  find_spelling <- is.null(bool_values)
+  if (find_spelling) bool_values <- library_bool_values
   bool_values <- utf8_texts(bool_values)
   check_bool_values(bool_values)
   if (is.null(row_names)) row_names <- isTRUE(attr(columns, "row_names", exact = TRUE))
@@ -313,6 +316,12 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
     decoder <- "delimited-text-v3"
     options$header <- header
     options$skip_lines <- skip_lines
+  }
+  if (find_spelling && !is.null(types) && "bool" %in% types) {
+    bool_values <- spelling_in_first_rows(artifact, decoder, options, names(types)[types == "bool"],
+                                          scope)
+    spelled_bools <- !identical(bool_values, library_bool_values)
+    if (spelled_bools) options$columns <- bools_as_text(options$columns, types)
   }
   components <- decode_request(decoder, list(artifact), options, call)$components
   components <- made_components(components, lazy, int64)

@@ -38,9 +38,9 @@ data.}
 \code{\link[=vk_read_delim]{vk_read_delim()}}; missing values are accepted by every type.}
 
 \item{bool_values}{The spelling of bools, true first: by default the
-library's \code{c("true", "false")} or R's \code{c("TRUE", "FALSE")}, whichever
-more columns use (one spelling per file; the other's columns are
-proposed as \code{"string"}).}
+library's \code{c("true", "false")}, R's \code{c("TRUE", "FALSE")} or Python's
+\code{c("True", "False")}, whichever most columns use (one spelling per
+file; the others' columns are proposed as \code{"string"}).}
 
 \item{compression}{\code{"none"}, \code{"gzip"} or \code{"bzip2"}; by default told from
 the file's first bytes.}

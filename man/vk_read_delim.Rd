@@ -71,10 +71,12 @@ fails with its row and column), \code{"integer64"} (bit64's class, exact) or
 \code{"character"} (exact decimal text). See \code{\link[=vk_as_data_frame]{vk_as_data_frame()}}.}
 
 \item{bool_values}{The two tokens of bool columns, for true and for false:
-by default the \code{bool_values} attribute of \code{columns}, else the
-library's \code{c("true", "false")}. \code{c("TRUE", "FALSE")} reads what R's
-writers (\code{write.csv}, \code{data.table::fwrite}, \code{readr::write_csv}) write.
-Any other present token fails with its row and column.}
+by default the \code{bool_values} attribute of \code{columns}, else the spelling
+of the file's first 1000 rows: the library's \code{c("true", "false")}, R's
+\code{c("TRUE", "FALSE")} (\code{write.csv}, \code{data.table::fwrite},
+\code{readr::write_csv}) or Python's \code{c("True", "False")}, the library's when
+none fits (or for a FIFO or a device, which cannot be read twice). Any
+other present token fails with its row and column.}
 
 \item{row_names}{\code{TRUE} reads the default layout of \code{\link[utils:write.table]{utils::write.csv()}}:
 a header whose first field is empty, then a first column of row names,

@@ -28,13 +28,20 @@ test_that("R's type names read as R's types", {
                fixed = TRUE)
 })
 
-test_that("bools read in the spelling asked for, and no other", {
+test_that("bools read in the spelling asked for or found, and no other", {
   text <- "flag,n\nTRUE,1\nFALSE,2\nNA,3\n"
   frame <- vk_read_delim(I(text), c(flag = "logical", n = "integer"),
                          bool_values = c("TRUE", "FALSE"))
   expect_identical(frame$flag, c(TRUE, FALSE, NA))
+  # Without a spelling, the first rows tell it: R's, Python's or the library's.
+  for (spelling in list(c("TRUE", "FALSE"), c("True", "False"), c("true", "false"))) {
+    found <- vk_read_delim(I(sprintf("flag\n%s\nNA\n%s\n", spelling[1], spelling[2])),
+                           c(flag = "logical"))
+    expect_identical(found$flag, c(TRUE, NA, FALSE), info = spelling[1])
+  }
   cases <- list(
-    list(text, NULL, "invalid bool value 'TRUE' at row 1, column 'flag'"),
+    # Two spellings in one column: none fits, and the library's refuses.
+    list("flag,n\nTRUE,1\ntrue,2\n", NULL, "invalid bool value 'TRUE' at row 1, column 'flag'"),
     list("flag,n\nTRUE,1\ntrue,2\n", c("TRUE", "FALSE"),
          "invalid bool value 'true' at row 2, column 'flag'"),
     list("flag,n\nyes,1\nno,2\nmaybe,3\n", c("yes", "no"),

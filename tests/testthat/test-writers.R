@@ -20,11 +20,9 @@ writer_cases <- list(
                     types = c(score = "string")),
   fwrite = list(file = "fwrite.csv", bool_values = r_spelling),
   readr_write_csv = list(file = "readr-write-csv.csv", bool_values = r_spelling),
-  # Python writes its bools as True and False, neither spelling the guess
-  # tries on its own...
-  python_csv = list(file = "python-csv.csv", bool_values = c("true", "false"),
-                    types = c(ok = "string")),
-  # ...but reads when told.
+  # Python writes its bools as True and False, which the guess finds, and
+  # reads when told.
+  python_csv = list(file = "python-csv.csv", bool_values = c("True", "False")),
   python_csv_told = list(file = "python-csv.csv", told = list(bool_values = c("True", "False")),
                          bool_values = c("True", "False"))
 )
