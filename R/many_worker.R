@@ -37,6 +37,7 @@ artifact_record <- function(paths, value = NULL, digest = NULL, category = NULL,
 # date that is no day) fails as the library's failures do, with a category
 # and a message without the path, which the record holds.
 decode_artifact <- function(task, settings) {
+  if (identical(settings$as, "frame")) return(read_one_file(task, settings))
   compressions <- task$compressions
   if (is.null(compressions)) {
     compressions <- tryCatch(compressions_for(task$paths, NULL),

@@ -148,7 +148,11 @@ converting <- function(expr, artifact, call) {
 #'   marked Latin-1 becomes UTF-8), so invalid UTF-8 fails as in a file. A
 #'   connection is opened for the call and closed after, unless it is open
 #'   already; one opened in text mode, such as [textConnection()], is read
-#'   as lines.
+#'   as lines. Several file paths read as one frame, rows in the files'
+#'   order: each file is read as it would be alone (it must have the
+#'   declared columns), on the backends of [vk_decode_many()] (a future
+#'   plan set for the session spreads the files), and the first file that
+#'   fails, in that order, fails the call with its own place.
 #' @param columns The columns in field order, as a named character vector of
 #'   type names (`c(id = "int64", name = "string", score = "float64", ok =
 #'   "bool", day = "date")`), as [vk_guess_columns()] proposes them, or in
@@ -197,6 +201,8 @@ converting <- function(expr, artifact, call) {
 #'   which become the data frame's row names; `columns` declares the other
 #'   columns, which must match the rest of the header. By default the
 #'   `row_names` attribute of `columns`, else `FALSE`.
+#' @param id With several files, `NULL` or the name of a first column that
+#'   holds each row's file path, as readr's `id`.
 #' @param tz The time zone of `"datetime"` values written without `Z` or an
 #'   offset, and of the `POSIXct` columns returned: `"UTC"` by default.
 #' @param lazy `TRUE` (the default) gives character columns as lazy
@@ -269,13 +275,25 @@ converting <- function(expr, artifact, call) {
 vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
                           header = TRUE, skip_lines = 0, compression = NULL,
                           int64 = c("double", "integer64", "character"), bool_values = NULL,
-                          row_names = NULL, lazy = TRUE, tz = "UTC") {
+                          row_names = NULL, lazy = TRUE, tz = "UTC", id = NULL) {
   int64 <- match.arg(int64)
   check_lazy(lazy)
   if (!is.character(tz) || length(tz) != 1 || is.na(tz)) {
     stop("tz must be a time zone name: \"UTC\", \"Europe/Paris\"", call. = FALSE)
   }
+  if (!is.null(id) && (!is.character(id) || length(id) != 1 || is.na(id) || !nzchar(id))) {
+    stop("id must be NULL or the name of the column that holds each row's file", call. = FALSE)
+  }
   call <- sys.call()
+  if (is.character(path) && !inherits(path, "AsIs") && length(path) != 1) {
+    arguments <- list(columns = columns, delimiter = delimiter, missing_values = missing_values,
+                      header = header, skip_lines = skip_lines, int64 = int64,
+                      bool_values = bool_values, row_names = row_names, lazy = lazy, tz = tz)
+    return(read_delim_files(path, compression, arguments, id, call))
+  }
+  if (!is.null(id)) {
+    stop("id names each row's file when several files are read", call. = FALSE)
+  }
   columns <- utf8_texts(columns)
   missing_values <- utf8_texts(missing_values)
   if (is.null(delimiter)) delimiter <- attr(columns, "delimiter", exact = TRUE) %||% ","

@@ -16,7 +16,8 @@ vk_read_delim(
   bool_values = NULL,
   row_names = NULL,
   lazy = TRUE,
-  tz = "UTC"
+  tz = "UTC",
+  id = NULL
 )
 }
 \arguments{
@@ -27,7 +28,11 @@ the call fails or is interrupted. Literal text keeps its bytes (text
 marked Latin-1 becomes UTF-8), so invalid UTF-8 fails as in a file. A
 connection is opened for the call and closed after, unless it is open
 already; one opened in text mode, such as \code{\link[=textConnection]{textConnection()}}, is read
-as lines.}
+as lines. Several file paths read as one frame, rows in the files'
+order: each file is read as it would be alone (it must have the
+declared columns), on the backends of \code{\link[=vk_decode_many]{vk_decode_many()}} (a future
+plan set for the session spreads the files), and the first file that
+fails, in that order, fails the call with its own place.}
 
 \item{columns}{The columns in field order, as a named character vector of
 type names (\code{c(id = "int64", name = "string", score = "float64", ok = "bool", day = "date")}), as \code{\link[=vk_guess_columns]{vk_guess_columns()}} proposes them, or in
@@ -97,6 +102,9 @@ made.}
 
 \item{tz}{The time zone of \code{"datetime"} values written without \code{Z} or an
 offset, and of the \code{POSIXct} columns returned: \code{"UTC"} by default.}
+
+\item{id}{With several files, \code{NULL} or the name of a first column that
+holds each row's file path, as readr's \code{id}.}
 }
 \value{
 A data frame with one column per declared column, named as
