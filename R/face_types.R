@@ -16,7 +16,8 @@ spelling_rows <- 1000
 # library's, R's and Python's that every present text of the `bool_columns`
 # fits, the library's when none does (the decode then names the first text
 # it refuses) or when the artifact cannot be read twice. The rows are
-# decoded by the library, with those columns as text.
+# decoded by the library, with those columns as text; where they fail (a
+# fault the read will report), fewer first rows tell.
 spelling_in_first_rows <- function(artifact, decoder, options, bool_columns, scope) {
   if (!artifact_kind(artifact) %in% c("written", "file")) {
     return(library_bool_values)
@@ -26,7 +27,11 @@ spelling_in_first_rows <- function(artifact, decoder, options, bool_columns, sco
   text_options <- options
   text_options$columns <- bools_as_text(options$columns, stats::setNames(
     rep("bool", length(bool_columns)), bool_columns))
-  envelope <- library_decode(decoder, sample$path, "none", text_options)
+  for (rows in c(spelling_rows, 100, 10, 1)) {
+    shorter <- sample_prefix(sample, head_count + rows, scope) %||% sample
+    envelope <- library_decode(decoder, shorter$path, "none", text_options)
+    if (is.null(envelope$category)) break
+  }
   if (!is.null(envelope$category)) return(library_bool_values)
   texts <- unique(unlist(lapply(envelope$value$components, function(component) {
     if (component$name %in% bool_columns) unique(component$values[component$valid])

@@ -48,7 +48,13 @@
 #'   `"libsvm-split"`, and the graph frames of [vk_read_graph_tables()] and
 #'   [vk_read_hif()] for `"graph-tables"` and `"hif"`. The conversion runs
 #'   where the artifact is decoded, so that only the converted object travels
-#'   back from a worker.
+#'   back from a worker. For the delimited-text decoders each file is read
+#'   as [vk_read_delim()] reads it, with all it takes: `columns` may be a
+#'   [vk_guess_columns()] proposal (its delimiter, spelling of bools and row
+#'   names with it) or use the R face's types, and `options` may also hold
+#'   `bool_values`, `row_names` and `tz`; a failure's message is
+#'   [vk_read_delim()]'s, with its place and file, and the digest is
+#'   [vk_digest()] of the frame.
 #' @param int64 With `as = "read"`, how int64 columns and labels come to R,
 #'   as for the `vk_read_*` functions: `"double"` (the default),
 #'   `"integer64"` or `"character"`. Unused with `as = "decode"`.
@@ -213,9 +219,17 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
     stop("compressions must be shaped like paths", call. = FALSE)
   }
   if (as == "read") check_read_decoder(decoder)
-  settings <- list(decoder = decoder, options = recipe_in_list_form(options), hash = hash,
-                   as = as, int64 = int64, lazy = lazy,
-                   types = if (as == "read") declared_types(options))
+  settings <- if (as == "read" && decoder %in% c("delimited-text", "delimited-text-v3")) {
+    # Read as vk_read_delim() reads each file, with all it takes: a guessed
+    # columns object with its delimiter, spelling and row names, dates, the
+    # R face's types, and the same places in failures.
+    list(as = "frame", arguments = delimited_read_arguments(decoder, options, int64, lazy),
+         records = TRUE, hash = hash)
+  } else {
+    list(decoder = decoder, options = recipe_in_list_form(options), hash = hash,
+         as = as, int64 = int64, lazy = lazy,
+         types = if (as == "read") declared_types(options))
+  }
   tasks <- lapply(seq_along(requests), function(i) {
     list(paths = requests[[i]], compressions = compressions[[i]])
   })

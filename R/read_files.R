@@ -45,6 +45,15 @@ read_one_file <- function(task, settings) {
   if (inherits(frame, "vellumkite_interrupted_error")) {
     return(artifact_record(task$paths, category = "interrupted", message = "interrupted"))
   }
+  if (isTRUE(settings$records)) {
+    # A record of vk_decode_many(as = "read"): the frame and its digest, or
+    # the failure's category and vk_read_delim()'s message, place included.
+    if (inherits(frame, "vellumkite_error")) {
+      return(artifact_record(task$paths, category = frame$category,
+                             message = conditionMessage(frame)))
+    }
+    return(artifact_record(task$paths, frame, if (isTRUE(settings$hash)) vk_digest(frame)))
+  }
   if (inherits(frame, "vellumkite_error")) {
     return(artifact_record(task$paths, list(failure = frame)))
   }

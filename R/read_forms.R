@@ -26,6 +26,20 @@ declared_types <- function(options) {
   if (is.character(columns) || is.list(columns)) column_types(columns)
 }
 
+# vk_read_delim()'s arguments from a delimited recipe given to
+# vk_decode_many(as = "read"), with the R face's own keys (`bool_values`,
+# `row_names`, `tz`) beside the library's.
+delimited_read_arguments <- function(decoder, options, int64, lazy) {
+  if (!is.list(options)) stop("options must be a list", call. = FALSE)
+  v3 <- decoder == "delimited-text-v3"
+  list(columns = options[["columns"]], delimiter = options[["delimiter"]],
+       missing_values = options[["missing_values"]],
+       header = if (v3) options[["header"]] else TRUE,
+       skip_lines = if (v3) options[["skip_lines"]] else 0, int64 = int64,
+       bool_values = options[["bool_values"]], row_names = options[["row_names"]],
+       lazy = lazy, tz = options[["tz"]] %||% "UTC")
+}
+
 check_read_decoder <- function(decoder) {
   if (!is.character(decoder) || length(decoder) != 1 || !decoder %in% read_decoders) {
     stop("as = \"read\" needs one of the decoders ",

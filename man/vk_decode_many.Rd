@@ -59,7 +59,13 @@ decoders, \code{list(x, y)} as from \code{\link[=vk_read_libsvm]{vk_read_libsvm(
 \code{"libsvm-split"}, and the graph frames of \code{\link[=vk_read_graph_tables]{vk_read_graph_tables()}} and
 \code{\link[=vk_read_hif]{vk_read_hif()}} for \code{"graph-tables"} and \code{"hif"}. The conversion runs
 where the artifact is decoded, so that only the converted object travels
-back from a worker.}
+back from a worker. For the delimited-text decoders each file is read
+as \code{\link[=vk_read_delim]{vk_read_delim()}} reads it, with all it takes: \code{columns} may be a
+\code{\link[=vk_guess_columns]{vk_guess_columns()}} proposal (its delimiter, spelling of bools and row
+names with it) or use the R face's types, and \code{options} may also hold
+\code{bool_values}, \code{row_names} and \code{tz}; a failure's message is
+\code{\link[=vk_read_delim]{vk_read_delim()}}'s, with its place and file, and the digest is
+\code{\link[=vk_digest]{vk_digest()}} of the frame.}
 
 \item{int64}{With \code{as = "read"}, how int64 columns and labels come to R,
 as for the \verb{vk_read_*} functions: \code{"double"} (the default),

@@ -178,6 +178,21 @@ test_that("as = \"read\" gives what the vk_read_* function of the decoder return
   }
 })
 
+test_that("the read form takes what vk_read_delim() takes and fails as it does", {
+  text <- "\"\",n,ok,day\n\"r1\",1,TRUE,2024-01-31\n\"r2\",2,FALSE,2024-02-29\n"
+  files <- c(write_artifact(text), write_artifact(text))
+  guess <- vk_guess_columns(files[[1]])
+  read <- vk_decode_many(files, "delimited-text", list(columns = guess), as = "read")
+  expect_identical(read[[1]]$value, vk_read_delim(files[[1]], guess))
+  expect_identical(read[[2]]$digest, vk_digest(read[[2]]$value))
+  writeLines(c("n,ok", "1,TRUE", "2"), files[[2]])
+  failed <- vk_decode_many(files[[2]], "delimited-text",
+                           list(columns = c(n = "integer", ok = "logical")), as = "read")
+  expect_identical(failed[[1]]$message, paste0(
+    "data record has the wrong number of fields at record 3, row 2, in file '", files[[2]],
+    "': 2"))
+})
+
 test_that("a value the read form refuses fails its own artifact only", {
   columns <- c(x = "int64", when = "date")
   files <- c(wide = write_artifact("x,when\n9007199254740993,2024-01-31\n"),
@@ -187,9 +202,10 @@ test_that("a value the read form refuses fails its own artifact only", {
   expect_identical(outcomes[[2]]$value, vk_read_delim(files[["fine"]], columns))
   for (i in c(1, 3)) {
     refusal <- tryCatch(vk_read_delim(files[[i]], columns), vellumkite_error = identity)
+    # The message is vk_read_delim()'s, with its place and its file.
     expect_identical(outcomes[[i]], list(paths = files[[i]], value = NULL, digest = NULL,
                                          category = "decode",
-                                         message = refusal$library_message))
+                                         message = conditionMessage(refusal)))
   }
   # As text the wide value is exact, and the artifact reads.
   wide <- vk_decode_many(files[["wide"]], "delimited-text", csv_recipe(columns), as = "read",
