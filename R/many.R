@@ -77,10 +77,11 @@
 #'   * `digest`: the canonical digest (`NULL` on failure or when `hash` is
 #'     `FALSE`);
 #'   * `category`, `message`: `NULL` on success; on failure the envelope's
-#'     category and message; for a value the conversion of `as = "read"`
-#'     refuses (an int64 beyond 2^53 as a double, a date that is no day) the
-#'     category `"decode"` and the message the `vk_read_*` function would
-#'     give, without the path; or the category `"error"` with R's message
+#'     category and message; with `as = "read"`, the category and message
+#'     the `vk_read_*` function gives (for a delimited file its message with
+#'     place and file; for the others, a value the conversion refuses, such
+#'     as an int64 beyond 2^53 as a double, gives `"decode"` and the message
+#'     without the path); or the category `"error"` with R's message
 #'     when R itself failed for that artifact (an argument of the wrong form,
 #'     a worker process that died, a package the conversion needs missing).
 #'

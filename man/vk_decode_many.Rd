@@ -93,10 +93,11 @@ with \code{as = "read"} the converted object; \code{NULL} on failure;
 \item \code{digest}: the canonical digest (\code{NULL} on failure or when \code{hash} is
 \code{FALSE});
 \item \code{category}, \code{message}: \code{NULL} on success; on failure the envelope's
-category and message; for a value the conversion of \code{as = "read"}
-refuses (an int64 beyond 2^53 as a double, a date that is no day) the
-category \code{"decode"} and the message the \verb{vk_read_*} function would
-give, without the path; or the category \code{"error"} with R's message
+category and message; with \code{as = "read"}, the category and message
+the \verb{vk_read_*} function gives (for a delimited file its message with
+place and file; for the others, a value the conversion refuses, such
+as an int64 beyond 2^53 as a double, gives \code{"decode"} and the message
+without the path); or the category \code{"error"} with R's message
 when R itself failed for that artifact (an argument of the wrong form,
 a worker process that died, a package the conversion needs missing).
 }
