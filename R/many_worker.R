@@ -10,9 +10,17 @@
 # so that a worker without the package fails each of its artifacts ("there
 # is no package called 'vellumkite'") instead of the whole call.
 artifact_worker <- function(settings, progress = NULL) {
+  # Where this session loaded the package from, for workers whose library
+  # paths lack it (the package loaded with library(lib.loc = )).
+  library_path <- dirname(getNamespaceInfo("vellumkite", "path"))
   run <- function(task) {
     record <- tryCatch({
-      decode <- get("decode_artifact", envir = asNamespace("vellumkite"), inherits = FALSE)
+      namespace <- if (isNamespaceLoaded("vellumkite")) {
+        asNamespace("vellumkite")
+      } else {
+        loadNamespace("vellumkite", lib.loc = c(library_path, .libPaths()))
+      }
+      decode <- get("decode_artifact", envir = namespace, inherits = FALSE)
       decode(task, settings)
     }, error = function(condition) {
       interrupted <- inherits(condition, "vellumkite_interrupted_error")
@@ -23,8 +31,8 @@ artifact_worker <- function(settings, progress = NULL) {
     if (!is.null(progress)) progress()
     record
   }
-  environment(run) <- list2env(list(settings = settings, progress = progress),
-                               parent = baseenv())
+  environment(run) <- list2env(list(settings = settings, progress = progress,
+                                    library_path = library_path), parent = baseenv())
   run
 }
 

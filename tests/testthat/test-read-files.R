@@ -50,3 +50,24 @@ test_that("a multisession plan reads the files as this process does", {
   on.exit(future::plan(old), add = TRUE)
   expect_identical(vk_read_delim(paths, types, id = "file"), sequential)
 })
+
+test_that("workers load the package from where the session loaded it", {
+  skip_on_cran()
+  skip_on_os("windows")
+  skip_if_not_installed("future.apply")
+  paths <- files_of(3)
+  library_path <- dirname(getNamespaceInfo("vellumkite", "path"))
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    sprintf("library(vellumkite, lib.loc = %s)", deparse(library_path)),
+    "future::plan(future::multisession, workers = 2)",
+    sprintf("frame <- vk_read_delim(%s, %s)", paste(deparse(paths), collapse = ""),
+            paste(deparse(types), collapse = "")),
+    "cat(nrow(frame), sum(frame$n), fill = TRUE)"
+  ), script)
+  # The children get no library path that holds the package.
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)),
+                 stdout = TRUE, stderr = TRUE, env = c("R_LIBS=", "R_LIBS_USER=/nonexistent"))
+  expect_identical(out, sprintf("150 %d", sum(rep(1:3 * 1000, each = 50) + 1:50)))
+})
