@@ -1,8 +1,9 @@
 # A guessed recipe: a named character vector of types, of class
 # "vellumkite_columns", carrying the reading it was found with as attributes
-# that vk_read_delim() takes (delimiter, bool_values, row_names), and the
-# arguments it must be given again (read_arguments). It prints as the code
-# that reads the file, to paste into a script.
+# that vk_read_delim() takes (delimiter, bool_values, row_names, and in
+# read_arguments header, skip_lines, missing_values and int64 where they
+# differ from its defaults), and the path it was guessed from. It prints as
+# the code that reads the file, to paste into a script.
 
 new_columns <- function(types, delimiter, bool_values, row_names, read_arguments) {
   columns <- structure(types, class = "vellumkite_columns", delimiter = delimiter,
@@ -49,7 +50,8 @@ columns_code <- function(columns) {
     c("columns <- c(", paste0(entries, c(rep(",", length(entries) - 1), "")), ")")
   }
   arguments <- read_call_arguments(columns)
-  pieces <- c("path", "columns",
+  path <- attr(columns, "path", exact = TRUE)
+  pieces <- c(if (is.null(path)) "path" else deparsed(path), "columns",
               if (length(arguments) > 0) {
                 paste(names(arguments), "=", vapply(arguments, deparsed, ""))
               })

@@ -9,7 +9,8 @@ check_count <- function(value, name, least) {
 }
 
 check_guess_arguments <- function(n, delimiter, header, skip_lines, bool_values) {
-  check_count(n, "n", 1)
+  # n = Inf samples the whole file.
+  if (!identical(n, Inf)) check_count(n, "n", 1)
   check_count(skip_lines, "skip_lines", 0)
   if (!isTRUE(header) && !isFALSE(header)) stop("header must be TRUE or FALSE", call. = FALSE)
   if (!is.null(bool_values)) check_bool_values(bool_values)
@@ -24,14 +25,31 @@ check_guess_arguments <- function(n, delimiter, header, skip_lines, bool_values)
 
 # The arguments that vk_read_delim() needs again, where they differ from its
 # defaults.
-guess_read_arguments <- function(header, skip_lines, missing_values) {
+guess_read_arguments <- function(header, skip_lines, missing_values, wide_int64) {
   arguments <- list()
   if (!header) arguments$header <- FALSE
   if (skip_lines > 0) arguments$skip_lines <- skip_lines
   if (!identical(missing_values, c("NA", ""))) {
     arguments["missing_values"] <- list(missing_values)
   }
+  # An int64 value that a double cannot hold exactly was seen: read them exact.
+  if (wide_int64) {
+    arguments$int64 <- if (requireNamespace("bit64", quietly = TRUE)) "integer64" else "character"
+  }
   arguments
+}
+
+# Whether a sampled int64 column holds a value beyond 2^53 in magnitude,
+# which vk_read_delim()'s default int64 = "double" refuses.
+holds_wide_int64 <- function(types, strings) {
+  for (j in which(types == "int64")) {
+    values <- strings[[j]]
+    values <- values[!is.na(values)]
+    # 2^53 + 1 rounds to 2^53 as a double: only 2^53 itself is exact there.
+    edge <- values %in% c("9007199254740992", "-9007199254740992")
+    if (any(abs(as.numeric(values)) >= 2^53 & !edge)) return(TRUE)
+  }
+  FALSE
 }
 
 # The library's failure for a sample without the line it starts from, or
@@ -65,7 +83,8 @@ short_sample_failure <- function(sample, header, skip_lines) {
 #'
 #' @param path The file, as [vk_read_delim()] takes it: a path (`~` is
 #'   expanded), literal text in `I()`, a raw vector or a connection.
-#' @param n The number of data records sampled, from 1.
+#' @param n The number of data records sampled, from 1; `Inf` samples the
+#'   whole file.
 #' @param delimiter `","`, `"\t"` or `";"`; by default the one of them that
 #'   splits the first record into the most fields and reads every sampled
 #'   record alike. The library reads no other delimiter: a file whose lines
@@ -90,9 +109,11 @@ short_sample_failure <- function(sample, header, skip_lines) {
 #'   and `bool_values` found, and `row_names = TRUE` for `write.csv()`'s
 #'   layout; [vk_read_delim()] takes these from the columns, also after
 #'   subsetting them. It prints as the code that reads the file, to paste
-#'   into a script. `header`, `skip_lines` and `missing_values` other than
-#'   [vk_read_delim()]'s defaults are kept in the attribute `read_arguments`
-#'   for that code, and must be given to [vk_read_delim()] again.
+#'   into a script, with the path it was given. `header`, `skip_lines` and
+#'   `missing_values` other than [vk_read_delim()]'s defaults, and `int64`
+#'   (`"integer64"` with bit64 installed, else `"character"`) when a sampled
+#'   int64 value is beyond 2^53, are kept in the attribute `read_arguments`,
+#'   which [vk_read_delim()] honours where the call does not give them.
 #'
 #' @section Failures:
 #' A sample the library cannot read as delimited text at all (a quoting
@@ -142,6 +163,10 @@ vk_guess_columns <- function(path, n = 1000, delimiter = NULL, header = TRUE, sk
   guess <- guess_types(reading$layout, reading$strings, spellings, scope)
   types <- guess$types
   if (reading$layout$row_names) types <- types[-1]
-  new_columns(types, reading$layout$delimiter, guess$bool_values, reading$layout$row_names,
-              guess_read_arguments(header, skip_lines, missing_values))
+  wide <- holds_wide_int64(guess$types, reading$strings)
+  columns <- new_columns(types, reading$layout$delimiter, guess$bool_values,
+                         reading$layout$row_names,
+                         guess_read_arguments(header, skip_lines, missing_values, wide))
+  if (is.character(path) && !inherits(path, "AsIs")) attr(columns, "path") <- path
+  columns
 }

@@ -276,6 +276,14 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
                           header = TRUE, skip_lines = 0, compression = NULL,
                           int64 = c("double", "integer64", "character"), bool_values = NULL,
                           row_names = NULL, lazy = TRUE, tz = "UTC", id = NULL) {
+  # A guess's reading settings, where the call does not give them.
+  guessed <- attr(columns, "read_arguments", exact = TRUE)
+  if (missing(header) && !is.null(guessed$header)) header <- guessed$header
+  if (missing(skip_lines) && !is.null(guessed$skip_lines)) skip_lines <- guessed$skip_lines
+  if (missing(missing_values) && "missing_values" %in% names(guessed)) {
+    missing_values <- guessed$missing_values
+  }
+  if (missing(int64) && !is.null(guessed$int64)) int64 <- guessed$int64
   int64 <- match.arg(int64)
   check_lazy(lazy)
   if (!is.character(tz) || length(tz) != 1 || is.na(tz)) {

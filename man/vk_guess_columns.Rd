@@ -19,7 +19,8 @@ vk_guess_columns(
 \item{path}{The file, as \code{\link[=vk_read_delim]{vk_read_delim()}} takes it: a path (\code{~} is
 expanded), literal text in \code{I()}, a raw vector or a connection.}
 
-\item{n}{The number of data records sampled, from 1.}
+\item{n}{The number of data records sampled, from 1; \code{Inf} samples the
+whole file.}
 
 \item{delimiter}{\code{","}, \code{"\\t"} or \code{";"}; by default the one of them that
 splits the first record into the most fields and reads every sampled
@@ -51,9 +52,11 @@ order, of class \code{"vellumkite_columns"}, with the attributes \code{delimiter
 and \code{bool_values} found, and \code{row_names = TRUE} for \code{write.csv()}'s
 layout; \code{\link[=vk_read_delim]{vk_read_delim()}} takes these from the columns, also after
 subsetting them. It prints as the code that reads the file, to paste
-into a script. \code{header}, \code{skip_lines} and \code{missing_values} other than
-\code{\link[=vk_read_delim]{vk_read_delim()}}'s defaults are kept in the attribute \code{read_arguments}
-for that code, and must be given to \code{\link[=vk_read_delim]{vk_read_delim()}} again.
+into a script, with the path it was given. \code{header}, \code{skip_lines} and
+\code{missing_values} other than \code{\link[=vk_read_delim]{vk_read_delim()}}'s defaults, and \code{int64}
+(\code{"integer64"} with bit64 installed, else \code{"character"}) when a sampled
+int64 value is beyond 2^53, are kept in the attribute \code{read_arguments},
+which \code{\link[=vk_read_delim]{vk_read_delim()}} honours where the call does not give them.
 }
 \description{
 \code{vk_guess_columns()} reads the header and the first \code{n} data records of a

@@ -150,7 +150,13 @@ test_that("every input form gives the guess of the file's text", {
   connection <- gzfile(gz, "wb")
   writeLines(c("id,ok", "1,true", "2,NA"), connection)
   close(connection)
-  expect_identical(vk_guess_columns(gz), expected)
+  # A path is kept for the printed call, which names the file it was given.
+  from_file <- vk_guess_columns(gz)
+  expect_identical(attr(from_file, "path"), gz)
+  expect_identical(capture.output(print(from_file))[[5]],
+                   sprintf("frame <- vk_read_delim(%s, columns)", deparse(gz)))
+  attr(from_file, "path") <- NULL
+  expect_identical(from_file, expected)
   expect_identical(vk_guess_columns(charToRaw(text)), expected)
   connection <- rawConnection(charToRaw(text))
   on.exit(close(connection))
@@ -231,4 +237,22 @@ test_that("subsets and unclassed guesses still carry the reading", {
   edited <- guess
   edited[["b"]] <- "string"
   expect_identical(vk_read_delim(I(text), edited)$b, "1")
+})
+
+test_that("the guess's settings go with it: the read honours them and the printed call names them", {
+  path <- write_artifact("# exported\na;b\n9007199254740993;x\n1;NA\n")
+  guess <- vk_guess_columns(path, skip_lines = 1, missing_values = "NA")
+  code <- capture.output(print(guess))
+  expect_true(any(grepl("skip_lines = 1", code, fixed = TRUE)))
+  expect_true(any(grepl("int64 = ", code, fixed = TRUE)))
+  frame <- vk_read_delim(path, guess)
+  expect_identical(as.character(frame$a), c("9007199254740993", "1"))
+  expect_identical(frame$b, c("x", NA))
+  run <- new.env()
+  eval(parse(text = code), envir = run)
+  expect_identical(run$frame, frame)
+  # The whole file is sampled with n = Inf.
+  long <- write_artifact(paste0("v\n", paste(c(1:3000, "x"), collapse = "\n"), "\n"))
+  expect_identical(types_of(vk_guess_columns(long)), c(v = "int64"))
+  expect_identical(types_of(vk_guess_columns(long, n = Inf)), c(v = "string"))
 })

@@ -168,7 +168,7 @@ test_that("columns must be a named type vector or the list form", {
   expect_error(vk_read_delim(path, c(x = "Int64")),
                "column 'x' has the unknown type 'Int64'; the types are \"bool\", \"int64\"",
                fixed = TRUE)
-  expect_error(vk_read_delim(c(path, path), c(x = "int64")), "expected a file path")
+  expect_error(vk_read_delim(list(path), c(x = "int64")), "expected a file path")
   expect_error(vk_read_delim(path, c(x = "int64"), int64 = "numeric"), "should be one of")
 })
 
