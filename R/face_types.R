@@ -240,7 +240,7 @@ with_row_names <- function(frame, component) {
 }
 
 # The header of write.csv's layout: an empty first field, then the declared
-# names. Read after the recipe itself has passed the library's check, so
+# names; or write.table()'s, the declared names alone. Read after the recipe itself has passed the library's check, so
 # that a bad recipe is reported first, as the library would.
 check_row_names_header <- function(artifact, options, skip_lines, call) {
   check <- options
@@ -283,6 +283,8 @@ check_row_names_header <- function(artifact, options, skip_lines, call) {
                       shown = record_excerpt(header))
   }
   declared <- c("", vapply(options$columns, function(column) column$name, ""))
+  # write.table() writes the same layout without the empty first field.
+  if (identical(split$fields, declared[-1])) return(invisible())
   if (!identical(split$fields, declared)) {
     raise_in_artifact("decode", "artifact header does not match declared columns", artifact,
                       call, record = record,

@@ -252,6 +252,24 @@ raise_first_record_failure <- function(envelope, sample, header, skip_lines, art
                     place_in_message = !is.null(named))
 }
 
+# write.table()'s layout of row names: a header of one field fewer than the
+# data, whose first field is the row's name. Tried when the data's field
+# count is wrong: the reading with that layout when the first data record
+# has one field more than the header, else NULL.
+write_table_reading <- function(sample, layout, failure, delimiter_of, missing_values, scope) {
+  wrong_count <- "data record has the wrong number of fields"
+  if (!layout$header || !identical(failure$message, wrong_count)) return(NULL)
+  data_line <- layout$skip_lines + 2
+  if (sample_line_count(sample) < data_line) return(NULL)
+  record <- (sample_prefix(sample, data_line, scope) %||% sample)$path
+  counts <- sample_byte_counts(sample, charToRaw(delimiter_of), data_line, data_line)[1, 1]
+  split <- file_record_fields(record, delimiter_of, data_line - 1, counts)
+  if (is.null(split$fields) || length(split$fields) != length(layout$names) + 1) return(NULL)
+  table <- sample_layout(c("", layout$names), delimiter_of, TRUE, layout$skip_lines)
+  reading <- read_as_text(sample, list(layout = table), missing_values)
+  if (is.null(reading$failure)) reading
+}
+
 # The sample read as text with the given delimiter, or with the one of the
 # library's that splits the first record into the most fields and reads the
 # whole sample consistently; a failure of the reading is raised. Only the
@@ -290,6 +308,9 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
   for (i in split[order(-width[split])]) {
     reading <- read_as_text(sample, readings[[i]], missing_values)
     if (is.null(reading$failure)) return(reading)
+    table <- write_table_reading(sample, readings[[i]]$layout, reading$failure, delimiter_of =
+                                   candidates[[i]], missing_values, scope)
+    if (!is.null(table)) return(table)
     readings[[i]] <- reading
   }
   if (length(split) > 0) {

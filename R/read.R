@@ -197,7 +197,9 @@ converting <- function(expr, artifact, call) {
 #'   none fits (or for a FIFO or a device, which cannot be read twice). Any
 #'   other present token fails with its row and column.
 #' @param row_names `TRUE` reads the default layout of [utils::write.csv()]:
-#'   a header whose first field is empty, then a first column of row names,
+#'   a header whose first field is empty (or, as [utils::write.table()]
+#'   writes it, a header of the other names alone), then a first column of
+#'   row names,
 #'   which become the data frame's row names; `columns` declares the other
 #'   columns, which must match the rest of the header. By default the
 #'   `row_names` attribute of `columns`, else `FALSE`.

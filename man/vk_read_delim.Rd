@@ -84,7 +84,9 @@ none fits (or for a FIFO or a device, which cannot be read twice). Any
 other present token fails with its row and column.}
 
 \item{row_names}{\code{TRUE} reads the default layout of \code{\link[utils:write.table]{utils::write.csv()}}:
-a header whose first field is empty, then a first column of row names,
+a header whose first field is empty (or, as \code{\link[utils:write.table]{utils::write.table()}}
+writes it, a header of the other names alone), then a first column of
+row names,
 which become the data frame's row names; \code{columns} declares the other
 columns, which must match the rest of the header. By default the
 \code{row_names} attribute of \code{columns}, else \code{FALSE}.}

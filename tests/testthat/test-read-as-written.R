@@ -59,6 +59,20 @@ test_that("bools read in the spelling asked for or found, and no other", {
                "two different strings")
 })
 
+test_that("write.table's row names, a header one field short, read as write.csv's do", {
+  frame <- data.frame(n = c(10L, 20L), label = c("a", NA))
+  rownames(frame) <- c("first", "second")
+  csv <- tempfile(fileext = ".csv")
+  table <- tempfile(fileext = ".csv")
+  utils::write.csv(frame, csv)
+  utils::write.table(frame, table, sep = ",")
+  guess <- vk_guess_columns(table)
+  expect_true(isTRUE(attr(guess, "row_names")))
+  expect_identical(vk_read_delim(table, guess), vk_read_delim(csv, vk_guess_columns(csv)))
+  expect_identical(row.names(vk_read_delim(table, c(n = "integer", label = "string"),
+                                           row_names = TRUE)), c("first", "second"))
+})
+
 test_that("write.csv's row names become the frame's row names", {
   frame <- data.frame(n = c(10L, 20L, 30L), label = c("a", NA, "c,d"))
   rownames(frame) <- c("first", "second", "third")
@@ -82,8 +96,11 @@ test_that("write.csv's row names become the frame's row names", {
   repeated <- write_artifact("\"\",n\n\"a\",1\n\"a\",2\n")
   expect_error(vk_read_delim(repeated, c(n = "integer"), row_names = TRUE),
                "duplicate row name 'a' at row 2")
+  # A header of the declared names alone is write.table's: its rows need a name.
   expect_error(vk_read_delim(write_artifact("n\n1\n"), c(n = "integer"), row_names = TRUE),
-               "header field 1 is 'n' where column '' is declared")
+               "data record has the wrong number of fields at record 2, row 1")
+  expect_error(vk_read_delim(write_artifact("m\n1\n"), c(n = "integer"), row_names = TRUE),
+               "header field 1 is 'm' where column '' is declared")
   expect_error(vk_read_delim(write_artifact(""), c(n = "integer"), row_names = TRUE),
                "delimited artifact is empty")
 })
