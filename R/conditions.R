@@ -8,21 +8,22 @@
 # The condition for one failure. `category` is the envelope's category text
 # ("decode", "decoded-integrity", ...); `message` is kept as it is.
 vk_failure <- function(category, message, path = NULL, call = NULL, record = NULL,
-                       row = NULL, library_message = message) {
+                       row = NULL, library_message = message, remedy = NULL) {
   class_name <- paste0("vellumkite_", gsub("-", "_", category, fixed = TRUE), "_error")
   errorCondition(message, category = category, path = path, record = record, row = row,
-                 library_message = library_message, class = c(class_name, "vellumkite_error"),
-                 call = call)
+                 library_message = library_message, remedy = remedy,
+                 class = c(class_name, "vellumkite_error"), call = call)
 }
 
 # A failure met while reading one artifact, raised with what it lacked: the
 # library's message, then its place when it was found ("at record 12, row
 # 11"), the artifact's name, and what shows the fault (the start of the
-# record, or which header field differs). A message that names its place
-# itself gets only the name; `record` and `row` still fill the condition.
+# record, or which header field differs), then how to mend it (`remedy`,
+# see remedy_for()). A message that names its place itself gets only the
+# name; `record`, `row` and `remedy` still fill the condition.
 raise_in_artifact <- function(category, library_message, artifact, call = NULL,
                               record = NULL, row = NULL, shown = NULL,
-                              place_in_message = FALSE) {
+                              place_in_message = FALSE, remedy = NULL) {
   place <- ""
   if (!is.null(record) && !place_in_message) {
     place <- sprintf(" at record %.0f", record)
@@ -30,9 +31,10 @@ raise_in_artifact <- function(category, library_message, artifact, call = NULL,
   }
   message <- paste0(library_message, place, ", in ", artifact$label)
   if (!is.null(shown)) message <- paste0(message, ": ", shown)
+  if (!is.null(remedy)) message <- paste0(message, if (is.null(shown)) ": " else "; ", remedy)
   path <- if (isTRUE(artifact$temporary)) NULL else artifact$reported_path %||% artifact$path
   stop(vk_failure(category, message, path = path, call = call, record = record, row = row,
-                  library_message = library_message))
+                  library_message = library_message, remedy = remedy))
 }
 
 #' The value of an envelope, or its failure as an R error

@@ -218,14 +218,18 @@ library_reads_delimiter <- function(delimiter) {
   is.null(decode_bytes("delimited-text-v3", raw(), options)$category)
 }
 
-# Whether every sampled line from `first_line` holds the same number of `|`
-# bytes, at least one: the sign of a pipe-separated file, which the library
-# does not read. Only chooses the words of a failure.
-looks_pipe_separated <- function(sample, first_line) {
-  pipe <- charToRaw("|")
-  if (!isTRUE(sample_byte_counts(sample, pipe, first_line, first_line)[1, 1] > 0)) return(FALSE)
-  counts <- sample_byte_counts(sample, pipe, first_line)[, 1]
-  length(counts) > 0 && all(counts == counts[1]) && counts[1] > 0
+# The byte that every sampled line from `first_line` holds as many times,
+# at least once, among `|` and the space: the sign of a file separated by
+# it, which the library does not read; NULL when there is none. Only chooses
+# the words of a failure.
+unread_separator <- function(sample, first_line) {
+  for (separator in c("|", " ")) {
+    byte <- charToRaw(separator)
+    if (!isTRUE(sample_byte_counts(sample, byte, first_line, first_line)[1, 1] > 0)) next
+    counts <- sample_byte_counts(sample, byte, first_line)[, 1]
+    if (length(counts) > 1 && all(counts == counts[1])) return(separator)
+  }
+  NULL
 }
 
 # A failure of the record the layout is split from, which is the header or
@@ -244,12 +248,13 @@ raise_first_record_failure <- function(envelope, sample, header, skip_lines, art
     skip_lines + 1
   }
   row <- if (record > head_count) record - head_count
-  shown <- if (is.null(named) && record <= sample_line_count(sample)) {
-    record_excerpt(sample_line(sample, record, limit = 2L * excerpt_bytes))
+  line <- if (record <= sample_line_count(sample)) {
+    sample_line(sample, record, limit = 2L * excerpt_bytes)
   }
+  shown <- if (is.null(named) && !is.null(line)) record_excerpt(line)
   raise_in_artifact(envelope$category, message, artifact, call, record = record, row = row,
                     shown = if (length(shown) == 1 && nzchar(shown)) shown,
-                    place_in_message = !is.null(named))
+                    place_in_message = !is.null(named), remedy = remedy_for(message, line))
 }
 
 # write.table()'s layout of row names: a header of one field fewer than the
@@ -316,10 +321,12 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
   if (length(split) > 0) {
     # Split into fields but broken further on: that fault is the one to show.
     failed <- readings[[split[which.max(width[split])]]]
-  } else if (is.null(delimiter) && looks_pipe_separated(sample, skip_lines + 1)) {
-    raise_in_artifact("decode", paste(
-      "the sampled lines are separated by '|', which vellumkite does not read:",
-      "it reads comma-, tab- and semicolon-separated files"), artifact, call)
+  } else if (is.null(delimiter) &&
+             !is.null(separator <- unread_separator(sample, skip_lines + 1))) {
+    raise_in_artifact("decode", sprintf(paste(
+      "the sampled lines are separated by '%s', which vellumkite does not read:",
+      "it reads comma-, tab- and semicolon-separated files"), separator), artifact, call,
+      shown = "write the file with sep = \",\" (or \"\\t\"), or convert it first")
   } else {
     # A file of one column reads alike with every delimiter: the first serves.
     single <- which(width == 1)[1]

@@ -70,7 +70,8 @@ raise_line_failure <- function(envelope, artifact, layout, call) {
       if (!is.null(found)) {
         shown <- record_excerpt(found$bytes)
         raise_in_artifact(category, message, artifact, call, record = found$record,
-                          row = found$row, shown = if (nzchar(shown)) shown)
+                          row = found$row, shown = if (nzchar(shown)) shown,
+                          remedy = line_remedy(message, found, layout))
       }
     } else if (identical(message, header_mismatch_message) && layout$header) {
       raise_header_mismatch(envelope, artifact, layout, call)
@@ -78,9 +79,21 @@ raise_line_failure <- function(envelope, artifact, layout, call) {
       named <- named_place(message, layout)
       if (!is.null(named)) {
         raise_in_artifact(category, message, artifact, call, record = named$record,
-                          row = named$row, place_in_message = TRUE)
+                          row = named$row, place_in_message = TRUE,
+                          remedy = remedy_for(message))
       }
     }
   }
-  raise_in_artifact(category, message, artifact, call)
+  raise_in_artifact(category, message, artifact, call, remedy = remedy_for(message))
+}
+
+# The remedy for the failing record `found` (see find_failing_record()): the
+# field counts of a record with the wrong number, else the table's.
+line_remedy <- function(message, found, layout) {
+  whole <- is.null(found$long)
+  if (identical(message, "data record has the wrong number of fields") && whole &&
+      !is.null(layout$options$delimiter)) {
+    return(field_count_remedy(found$bytes, layout$options$delimiter, length(layout$columns)))
+  }
+  remedy_for(message, found$bytes)
 }

@@ -65,7 +65,8 @@ find_failing_record <- function(artifact, layout, failure) {
       line <- write_piece(path, prefix_for(first), reader = reader)
       line_outcome <- outcome(path)
       if (line_outcome == "same") {
-        return(list(record = layout$head_count + first, row = first, bytes = line$head))
+        return(list(record = layout$head_count + first, row = first, bytes = line$head,
+                    long = TRUE))
       }
       if (line_outcome == "other") return(NULL)
       if (is.null(first_line) && layout$head_count == 0) {

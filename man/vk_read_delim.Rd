@@ -137,6 +137,11 @@ where the library's own message names none: the record (the line, counted
 from 1 with preamble and header) and the data row, the file, and the
 start of that record with its control bytes escaped. A header that does
 not match says which field differs from which declared name. The
+message then says how to mend the fault where the R face knows it (the
+field counts of a record with the wrong number, that a line is empty, a
+quoted field that runs past its line, a byte-order mark, a file that is
+not UTF-8, an infinity, a zero-based or qid LIBSVM file), also in the
+condition's \code{remedy}. The
 condition also holds \code{library_message}, \code{record}, \code{row} and \code{path}. A
 place is reported only when the library confirms it by decoding that
 record alone; the search runs only after a failure, and only in a file

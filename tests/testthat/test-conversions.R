@@ -66,7 +66,9 @@ test_that("LIBSVM failures and matrices beyond Matrix's indices are refused", {
   failure <- expect_error(vk_read_libsvm(path, feature_count = 3),
                           class = "vellumkite_decode_error")
   expect_identical(conditionMessage(failure), sprintf(
-    "feature index is out of range at record 1, row 1, in file '%s': 1 0:1", path))
+    paste("feature index is out of range at record 1, row 1, in file '%s': 1 0:1;",
+          "index 0: the file looks zero-based (scikit-learn's default); write it with",
+          "zero_based = False"), path))
   expect_identical(failure$path, path)
   wide <- write_svm("1 1:1\n")
   expect_error(vk_read_libsvm(wide, feature_count = 2^31),

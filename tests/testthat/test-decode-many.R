@@ -190,7 +190,7 @@ test_that("the read form takes what vk_read_delim() takes and fails as it does",
                            list(columns = c(n = "integer", ok = "logical")), as = "read")
   expect_identical(failed[[1]]$message, paste0(
     "data record has the wrong number of fields at record 3, row 2, in file '", files[[2]],
-    "': 2"))
+    "': 2; expected 2 fields, found 1"))
 })
 
 test_that("a value the read form refuses fails its own artifact only", {

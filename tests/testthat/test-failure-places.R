@@ -16,9 +16,15 @@ damaged <- function(lines, at, damage) {
   lines
 }
 
+# The message with its place; the remedy the condition carries follows it
+# (the remedies themselves are test-remedies.R's).
 expect_place <- function(failure, message, record, row, path, info = message) {
   expect_s3_class(failure, "vellumkite_decode_error")
-  expect_identical(conditionMessage(failure), message, info = info)
+  remedy <- failure$remedy
+  with_remedy <- if (is.null(remedy)) message else c(paste0(message, "; ", remedy),
+                                                     paste0(message, ": ", remedy))
+  expect_true(conditionMessage(failure) %in% with_remedy, info = info,
+              label = conditionMessage(failure))
   expect_identical(failure$record, record, info = info)
   expect_identical(failure$row, row, info = info)
   expect_identical(failure$path, path, info = info)
