@@ -54,3 +54,26 @@ write_literal_text <- function(text, path) {
   if (length(text) > 1) writeLines(text[-length(text)], out, sep = "\n", useBytes = TRUE)
   if (length(text) > 0) writeLines(text[length(text)], out, sep = "", useBytes = TRUE)
 }
+
+# An artifact in another encoding than UTF-8, converted on the way in: its
+# decompressed text read through R's connection in `encoding` and written as
+# UTF-8 to a file of the call's, which the library reads in its place. Lines
+# are read with readLines(), so each ends in a line feed after it.
+converted_artifact <- function(artifact, encoding, scope) {
+  path <- temporary_path(scope, "vellumkite-input-")
+  source <- switch(artifact$compression,
+                   gzip = gzfile(artifact$path, "rt", encoding = encoding),
+                   bzip2 = bzfile(artifact$path, "rt", encoding = encoding),
+                   file(artifact$path, "rt", encoding = encoding))
+  on.exit(close(source))
+  out <- file(path, "wb")
+  on.exit(close(out), add = TRUE)
+  repeat {
+    lines <- readLines(source, connection_piece_lines, warn = FALSE)
+    if (length(lines) == 0) break
+    writeLines(enc2utf8(lines), out, sep = "\n", useBytes = TRUE)
+  }
+  list(path = path, label = artifact$label, compression = "none",
+       temporary = artifact$temporary, written = TRUE,
+       reported_path = if (!isTRUE(artifact$temporary)) artifact$path)
+}

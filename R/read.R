@@ -203,6 +203,12 @@ converting <- function(expr, artifact, call) {
 #'   which become the data frame's row names; `columns` declares the other
 #'   columns, which must match the rest of the header. By default the
 #'   `row_names` attribute of `columns`, else `FALSE`.
+#' @param encoding The file's encoding, `"UTF-8"` by default, which the
+#'   library reads directly. Any other name that [iconv()] knows
+#'   (`"latin1"`, `"windows-1252"`, `"UTF-16LE"`) converts the file on the
+#'   way in: its lines pass through R's text connection into a temporary
+#'   UTF-8 file, which costs about what [readLines()] of the file costs,
+#'   plus the disk space of its text; a line end is then always a line feed.
 #' @param id With several files, `NULL` or the name of a first column that
 #'   holds each row's file path, as readr's `id`.
 #' @param tz The time zone of `"datetime"` values written without `Z` or an
@@ -282,7 +288,8 @@ converting <- function(expr, artifact, call) {
 vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("NA", ""),
                           header = TRUE, skip_lines = 0, compression = NULL,
                           int64 = c("double", "integer64", "character"), bool_values = NULL,
-                          row_names = NULL, lazy = TRUE, tz = "UTC", id = NULL) {
+                          row_names = NULL, lazy = TRUE, tz = "UTC", id = NULL,
+                          encoding = "UTF-8") {
   # A guess's reading settings, where the call does not give them.
   guessed <- attr(columns, "read_arguments", exact = TRUE)
   if (missing(header) && !is.null(guessed$header)) header <- guessed$header
@@ -296,6 +303,9 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
   if (!is.character(tz) || length(tz) != 1 || is.na(tz)) {
     stop("tz must be a time zone name: \"UTC\", \"Europe/Paris\"", call. = FALSE)
   }
+  if (!is.character(encoding) || length(encoding) != 1 || is.na(encoding)) {
+    stop("encoding must be an encoding name: \"UTF-8\", \"latin1\"", call. = FALSE)
+  }
   if (!is.null(id) && (!is.character(id) || length(id) != 1 || is.na(id) || !nzchar(id))) {
     stop("id must be NULL or the name of the column that holds each row's file", call. = FALSE)
   }
@@ -303,7 +313,8 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
   if (is.character(path) && !inherits(path, "AsIs") && length(path) != 1) {
     arguments <- list(columns = columns, delimiter = delimiter, missing_values = missing_values,
                       header = header, skip_lines = skip_lines, int64 = int64,
-                      bool_values = bool_values, row_names = row_names, lazy = lazy, tz = tz)
+                      bool_values = bool_values, row_names = row_names, lazy = lazy, tz = tz,
+                      encoding = encoding)
     return(read_delim_files(path, compression, arguments, id, call))
   }
   if (!is.null(id)) {
@@ -335,6 +346,9 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
   scope <- temporary_scope()
   on.exit(release_scope(scope))
   artifact <- artifact_input(path, compression, scope)
+  if (!toupper(encoding) %in% c("UTF-8", "UTF8")) {
+    artifact <- converted_artifact(artifact, encoding, scope)
+  }
 
   decoder <- "delimited-text"
   plain_start <- is.numeric(skip_lines) && length(skip_lines) == 1 && !is.na(skip_lines) &&

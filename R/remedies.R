@@ -13,7 +13,7 @@ remedy_table <- list(
   list(message = "quote inside unquoted field",
        remedy = "a quote inside an unquoted field, as files written with quote = FALSE have"),
   list(prefix = "invalid UTF-8",
-       remedy = "the file is not UTF-8: convert it first (iconv -f latin1 -t utf-8)"),
+       remedy = "the file is not UTF-8: give its encoding, as in encoding = \"latin1\""),
   list(prefix = c("invalid float64 value '", "non-finite float64 value '"), remedy = function(message, line) {
     token <- sub("^[a-z-]+ float64 value '(.*)' at row .*$", "\\1", message)
     if (tolower(sub("^[-+]", "", token)) %in% c("inf", "infinity", "nan")) {

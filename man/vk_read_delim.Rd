@@ -17,7 +17,8 @@ vk_read_delim(
   row_names = NULL,
   lazy = TRUE,
   tz = "UTC",
-  id = NULL
+  id = NULL,
+  encoding = "UTF-8"
 )
 }
 \arguments{
@@ -107,6 +108,13 @@ offset, and of the \code{POSIXct} columns returned: \code{"UTC"} by default.}
 
 \item{id}{With several files, \code{NULL} or the name of a first column that
 holds each row's file path, as readr's \code{id}.}
+
+\item{encoding}{The file's encoding, \code{"UTF-8"} by default, which the
+library reads directly. Any other name that \code{\link[=iconv]{iconv()}} knows
+(\code{"latin1"}, \code{"windows-1252"}, \code{"UTF-16LE"}) converts the file on the
+way in: its lines pass through R's text connection into a temporary
+UTF-8 file, which costs about what \code{\link[=readLines]{readLines()}} of the file costs,
+plus the disk space of its text; a line end is then always a line feed.}
 }
 \value{
 A data frame with one column per declared column, named as

@@ -68,3 +68,17 @@ test_that("vk_decode_many takes Latin-1-marked recipes and paths", {
   expect_null(utf8[[1]]$category)
   expect_identical(unname(latin), unname(utf8))
 })
+
+test_that("a file in another encoding reads when its encoding is given", {
+  path <- tempfile(fileext = ".csv")
+  writeBin(c(charToRaw("id,name\n1,caf"), as.raw(0xE9), charToRaw("\n2,na\n")), path)
+  types <- c(id = "int64", name = "string")
+  refused <- expect_error(vk_read_delim(path, types), class = "vellumkite_decode_error")
+  expect_match(conditionMessage(refused), "encoding = \"latin1\"", fixed = TRUE)
+  frame <- vk_read_delim(path, types, encoding = "latin1")
+  expect_identical(frame$name, c("caf\u00e9", "na"))
+  # Failures still name the file itself.
+  failure <- expect_error(vk_read_delim(path, c(id = "bool", name = "string"),
+                                        encoding = "latin1"), class = "vellumkite_decode_error")
+  expect_identical(failure$path, path)
+})

@@ -18,7 +18,7 @@ test_that("every message the R face knows comes with its remedy", {
     list(text = c(as.raw(c(0xEF, 0xBB, 0xBF)), charToRaw("a,b\n1,2\n")),
          remedy = "write the file without a byte-order mark (UTF-8, not UTF-8-BOM)"),
     list(text = c(charToRaw("a,b\n1,"), as.raw(0xE9), charToRaw("\n")), columns = c(a = "int64", b = "string"),
-         remedy = "the file is not UTF-8: convert it first (iconv -f latin1 -t utf-8)"),
+         remedy = "the file is not UTF-8: give its encoding, as in encoding = \"latin1\""),
     # No remedy where the message says it all.
     list(text = "a,b\nx,2\n", remedy = NULL)
   )
