@@ -31,7 +31,7 @@ line_reader <- function(path, compression) {
     if (n == length(buffer) && position == 1L) {
       taken <- buffer
     } else {
-      taken <- buffer[seq.int(position, length.out = n)]
+      taken <- if (n > 0) buffer[position:(position + n - 1L)] else raw()
     }
     position <<- position + n
     if (position > length(buffer)) {

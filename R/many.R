@@ -220,6 +220,7 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
     stop("compressions must be shaped like paths", call. = FALSE)
   }
   if (as == "read") check_read_decoder(decoder)
+  if (as == "decode") check_decode_settings(options)
   settings <- if (as == "read" && decoder %in% c("delimited-text", "delimited-text-v3")) {
     # Read as vk_read_delim() reads each file, with all it takes: a guessed
     # columns object with its delimiter, spelling and row names, dates, the

@@ -40,6 +40,26 @@ delimited_read_arguments <- function(decoder, options, int64, lazy) {
        lazy = lazy, tz = options[["tz"]] %||% "UTC")
 }
 
+# The settings only the R face reads, which a decode value has no place for:
+# refused by name with as = "decode" rather than left unread.
+face_only_keys <- c("bool_values", "row_names", "tz")
+
+check_decode_settings <- function(options) {
+  if (!is.list(options)) return(invisible())
+  given <- intersect(face_only_keys, names(options))
+  columns <- options[["columns"]]
+  spelled <- attr(columns, "bool_values", exact = TRUE)
+  if (!is.null(spelled) && !identical(spelled, library_bool_values)) {
+    given <- c(given, "the columns' bool_values")
+  }
+  if (isTRUE(attr(columns, "row_names", exact = TRUE))) given <- c(given, "the columns' row_names")
+  if (length(given) > 0) {
+    stop(sprintf("%s %s read by vk_decode_many(as = \"read\") and vk_read_delim() only; ",
+                 paste(given, collapse = ", "), if (length(given) == 1) "is" else "are"),
+         "give as = \"read\"", call. = FALSE)
+  }
+}
+
 check_read_decoder <- function(decoder) {
   if (!is.character(decoder) || length(decoder) != 1 || !decoder %in% read_decoders) {
     stop("as = \"read\" needs one of the decoders ",

@@ -272,3 +272,20 @@ test_that("one progress step per artifact, failed or not, on every backend; sile
   on.exit(future::plan(old_plan), add = TRUE)
   expect_identical(steps(), 3)
 })
+
+test_that("the decode form refuses the R face's settings by name", {
+  path <- write_artifact("a\nTRUE\n")
+  recipe <- csv_recipe(list(column("a", "bool")))
+  for (key in c("bool_values", "row_names", "tz")) {
+    options <- recipe
+    options[[key]] <- switch(key, bool_values = c("TRUE", "FALSE"), row_names = TRUE, tz = "UTC")
+    expect_error(vk_decode_many(path, "delimited-text", options),
+                 sprintf("%s is read by vk_decode_many(as = \"read\")", key), fixed = TRUE)
+  }
+  guessed <- vk_guess_columns(path)
+  expect_error(vk_decode_many(path, "delimited-text", list(columns = guessed, missing_values = NULL,
+                                                          delimiter = ",")),
+               "the columns' bool_values is read", fixed = TRUE)
+  read <- vk_decode_many(path, "delimited-text", list(columns = guessed), as = "read")
+  expect_identical(read[[1]]$value$a, TRUE)
+})
