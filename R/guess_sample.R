@@ -332,6 +332,11 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
     single <- which(width == 1)[1]
     reading <- read_as_text(sample, readings[[single]], missing_values)
     if (is.null(reading$failure)) return(reading)
+    for (candidate in candidates) {
+      table <- write_table_reading(sample, readings[[single]]$layout, reading$failure,
+                                   delimiter_of = candidate, missing_values, scope)
+      if (!is.null(table)) return(table)
+    }
     failed <- reading
   }
   if (isTRUE(failed$header_fault)) {

@@ -71,6 +71,10 @@ test_that("write.table's row names, a header one field short, read as write.csv'
   expect_identical(vk_read_delim(table, guess), vk_read_delim(csv, vk_guess_columns(csv)))
   expect_identical(row.names(vk_read_delim(table, c(n = "integer", label = "string"),
                                            row_names = TRUE)), c("first", "second"))
+  # One column: the header's one field against two in the data.
+  utils::write.table(frame["n"], table, sep = ",")
+  expect_identical(row.names(vk_read_delim(table, vk_guess_columns(table))),
+                   c("first", "second"))
 })
 
 test_that("write.csv's row names become the frame's row names", {
