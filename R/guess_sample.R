@@ -257,6 +257,28 @@ raise_first_record_failure <- function(envelope, sample, header, skip_lines, art
                     place_in_message = !is.null(named), remedy = remedy_for(message, line))
 }
 
+# What mends a header that cannot name the columns: when the next line
+# would name them (more than one field, every one present and different,
+# not all numbers), the first line is a preamble line to skip; otherwise
+# the first line is data.
+header_fault_remedy <- function(sample, delimiter, skip_lines, scope) {
+  as_data <- "give header = FALSE to read it as data"
+  next_line <- skip_lines + 2
+  if (sample_line_count(sample) < next_line) return(as_data)
+  record <- (sample_prefix(sample, next_line, scope) %||% sample)$path
+  count <- sample_byte_counts(sample, charToRaw(delimiter), next_line, next_line)[1, 1]
+  fields <- file_record_fields(record, delimiter, next_line - 1, count)$fields
+  if (length(fields) < 2 || !all(nzchar(fields)) || anyDuplicated(fields)) return(as_data)
+  # A line of numbers is data, not a header: the library says which it is.
+  numbers <- list(columns = lapply(seq_along(fields), function(i) {
+    list(name = paste0("f", i), type = "float64")
+  }), delimiter = delimiter, missing_values = NULL, header = FALSE, skip_lines = next_line - 1)
+  if (is.null(library_decode("delimited-text-v3", record, "none", numbers)$category)) {
+    return(as_data)
+  }
+  sprintf("the next line looks like the header: give skip_lines = %d", skip_lines + 1)
+}
+
 # write.table()'s layout of row names: a header of one field fewer than the
 # data, whose first field is the row's name. Tried when the data's field
 # count is wrong: the reading with that layout when the first data record
@@ -342,7 +364,8 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
   if (isTRUE(failed$header_fault)) {
     raise_in_artifact("decode", failed$failure$message, artifact, call,
                       record = skip_lines + 1,
-                      shown = "give header = FALSE to read it as data")
+                      shown = header_fault_remedy(sample, failed$layout$delimiter, skip_lines,
+                                                  scope))
   }
   raise_sample_failure(failed$failure, failed$options, sample, artifact, call)
 }

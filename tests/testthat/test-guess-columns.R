@@ -195,12 +195,17 @@ test_that("a sample the library cannot read fails as vk_read_delim fails on it",
   expect_error(guess_text("a\n", skip_lines = 2), "delimited artifact ended in the preamble",
                class = "vellumkite_decode_error")
   # A header that cannot name the columns is a fault of the file, at its record.
-  for (case in list(list("a,a\n1,2\n", 0, "header field 2 repeats 'a' at record 1"),
-                    list("# note\nx,,z\n1,2,3\n", 1, "header field 2 is empty at record 2"))) {
+  # When the next line would name them instead, the remedy is to skip one.
+  as_data <- "give header = FALSE to read it as data"
+  for (case in list(list("a,a\n1,2\n", 0, "header field 2 repeats 'a' at record 1", as_data),
+                    list("# note\nx,,z\n1,2,3\n", 1, "header field 2 is empty at record 2",
+                         as_data),
+                    list("Exported,,\nid,name\n1,a\n", 0, "header field 2 is empty at record 1",
+                         "the next line looks like the header: give skip_lines = 1"))) {
     named <- expect_error(guess_text(case[[1]], skip_lines = case[[2]]),
                           class = "vellumkite_decode_error")
-    expect_identical(conditionMessage(named), paste0(
-      case[[3]], ", in literal text: give header = FALSE to read it as data"))
+    expect_identical(conditionMessage(named), paste0(case[[3]], ", in literal text: ",
+                                                     case[[4]]))
     expect_identical(named$record, case[[2]] + 1)
   }
   expect_error(guess_text("a\n1\n", n = 0), "n must be a whole number from 1")
