@@ -55,11 +55,18 @@ holds_wide_int64 <- function(types, strings) {
 # The library's failure for a sample without the line it starts from, or
 # NULL when it has that line. Without a header an empty sample decodes, but
 # holds no record to guess from.
-short_sample_failure <- function(sample, header, skip_lines) {
+short_sample_failure <- function(sample, header, skip_lines, artifact) {
   if (sample_line_count(sample) > skip_lines) return(NULL)
   options <- list(columns = list(list(name = "x", type = "string")), delimiter = ",",
                   missing_values = NULL, header = header, skip_lines = skip_lines)
-  envelope <- library_decode("delimited-text-v3", sample$path, "none", options)
+  # The artifact itself where it can be read again: R's decompressors take a
+  # damaged compressed file for a short one, where the library names the
+  # damage.
+  envelope <- if (reopenable(artifact)) {
+    library_decode("delimited-text-v3", artifact$path, artifact$compression, options)
+  } else {
+    library_decode("delimited-text-v3", sample$path, "none", options)
+  }
   if (!is.null(envelope$category)) return(envelope)
   list(category = "decode", message = "delimited artifact has no record to guess columns from")
 }
@@ -150,7 +157,7 @@ vk_guess_columns <- function(path, n = 1000, delimiter = NULL, header = TRUE, sk
   artifact <- artifact_input(path, compression, scope)
   check_sample_source(artifact, call)
   sample <- cut_sample(artifact, skip_lines + header + n, scope)
-  short <- short_sample_failure(sample, header, skip_lines)
+  short <- short_sample_failure(sample, header, skip_lines, artifact)
   if (!is.null(short)) raise_in_artifact(short$category, short$message, artifact, call)
 
   reading <- read_sample(sample, delimiter, header, skip_lines, missing_values, artifact, call,

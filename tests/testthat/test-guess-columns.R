@@ -261,3 +261,16 @@ test_that("the guess's settings go with it: the read honours them and the printe
   expect_identical(types_of(vk_guess_columns(long)), c(v = "int64"))
   expect_identical(types_of(vk_guess_columns(long, n = Inf)), c(v = "string"))
 })
+
+test_that("a damaged compressed file fails the guess as it fails the read", {
+  path <- tempfile(fileext = ".csv.bz2")
+  connection <- bzfile(path, "wb")
+  writeLines(c("a,b", paste0(1:20000, ",x")), connection)
+  close(connection)
+  bytes <- readBin(path, "raw", file.size(path))
+  writeBin(bytes[seq_len(length(bytes) %/% 2)], path)
+  read <- expect_error(vk_read_delim(path, c(a = "int64", b = "string")),
+                       class = "vellumkite_error")
+  guessed <- expect_error(vk_guess_columns(path), class = "vellumkite_error")
+  expect_identical(conditionMessage(guessed), conditionMessage(read))
+})
