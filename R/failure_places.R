@@ -14,7 +14,8 @@ raise_with_place <- function(envelope, request, call) {
   if (!envelope$category %in% c("decode", "cache") ||
       !all(vapply(artifacts, reopenable, NA))) {
     artifact <- if (length(artifacts) == 1) artifacts[[1]] else either_artifact(artifacts)
-    raise_in_artifact(envelope$category, envelope$message, artifact, call)
+    raise_in_artifact(envelope$category, envelope$message, artifact, call,
+                      remedy = recipe_remedy(envelope$message, request$options))
   }
   switch(request$decoder,
          "delimited-text" = , "delimited-text-v3" = , libsvm = raise_line_failure(

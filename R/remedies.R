@@ -61,3 +61,24 @@ field_count_remedy <- function(line, delimiter, expected) {
   if (is.null(split$fields)) return(NULL)
   sprintf("expected %s, found %d", count_of(expected, "field"), length(split$fields))
 }
+
+# Why the library refused a delimited recipe as a whole ("invalid
+# delimited-text recipe" says only that it did), from the recipe itself: the
+# delimiter, then the column names. NULL for any other message or reason.
+recipe_remedy <- function(message, options) {
+  if (!identical(message, "invalid delimited-text recipe") || !is.list(options)) return(NULL)
+  delimiter <- options$delimiter
+  if (is.character(delimiter) && length(delimiter) == 1 && !is.na(delimiter) &&
+      !library_reads_delimiter(delimiter)) {
+    return(sprintf("the delimiter '%s' is none of ',', '\\t' and ';', which vellumkite reads",
+                   escape_text(delimiter)))
+  }
+  names <- vapply(options$columns, function(column) as.character(column$name)[1], "")
+  empty <- which(!nzchar(names))[1]
+  if (!is.na(empty)) return(sprintf("column %d has an empty name", empty))
+  repeated <- which(duplicated(names))[1]
+  if (!is.na(repeated)) {
+    return(sprintf("the column name '%s' is declared twice", escape_text(names[repeated])))
+  }
+  NULL
+}

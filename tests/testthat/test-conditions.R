@@ -32,10 +32,11 @@ test_that("each category of failure is raised with its class, message and path",
     failure <- tryCatch(eval(case$call), vellumkite_error = function(condition) condition)
     expect_identical(class(failure), condition_classes(case$category), info = case$category)
     expect_identical(failure$category, case$category)
-    # The library's message, then the artifact it is about.
+    # The library's message, then the artifact it is about, then the remedy.
     expect_identical(failure$library_message, envelope$message)
-    expect_identical(conditionMessage(failure),
-                     sprintf("%s, in file '%s'", envelope$message, case$path))
+    expect_identical(conditionMessage(failure), paste0(
+      sprintf("%s, in file '%s'", envelope$message, case$path),
+      if (!is.null(failure$remedy)) paste0(": ", failure$remedy)))
     expect_identical(failure$path, case$path)
     expect_identical(failure$call[[1]], as.name("vk_read_delim"))
     # tryCatch(..., vellumkite_<category>_error = handler) catches it.

@@ -50,3 +50,19 @@ test_that("every message the R face knows comes with its remedy", {
     expect_identical(failure$remedy, case$remedy, info = case$text)
   }
 })
+
+test_that("a recipe the library refuses as a whole says why", {
+  path <- write_artifact("a|b\n1|2\n")
+  cases <- list(
+    list(c(a = "int64", b = "int64"), "|",
+         "the delimiter '|' is none of ',', '\\t' and ';', which vellumkite reads"),
+    list(c(a = "int64", a = "int64"), ",", "the column name 'a' is declared twice"),
+    list(stats::setNames(c("int64", "int64"), c("a", "")), ",", "column 2 has an empty name")
+  )
+  for (case in cases) {
+    failure <- expect_error(vk_read_delim(path, case[[1]], delimiter = case[[2]]),
+                            class = "vellumkite_unsupported_decoder_error")
+    expect_identical(failure$library_message, "invalid delimited-text recipe")
+    expect_identical(failure$remedy, case[[3]])
+  }
+})
