@@ -153,8 +153,10 @@ test_that("every input form gives the guess of the file's text", {
   # A path is kept for the printed call, which names the file it was given.
   from_file <- vk_guess_columns(gz)
   expect_identical(attr(from_file, "path"), gz)
-  expect_identical(capture.output(print(from_file))[[5]],
-                   sprintf("frame <- vk_read_delim(%s, columns)", deparse(gz)))
+  # The call wraps when the path is long; either way the path comes first.
+  code <- gsub(" ", "", paste(capture.output(print(from_file)), collapse = ""))
+  expect_true(grepl(gsub(" ", "", sprintf("vk_read_delim(%s,columns)", deparse(gz))), code,
+                    fixed = TRUE), label = code)
   attr(from_file, "path") <- NULL
   expect_identical(from_file, expected)
   expect_identical(vk_guess_columns(charToRaw(text)), expected)
