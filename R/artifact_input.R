@@ -119,10 +119,11 @@ compression_by_name <- function(path) {
 # decompressors. Used only to cut pieces that the library then decodes, so
 # a difference between the two decompressors can only make a piece fail to
 # confirm, never report a wrong place.
-open_decompressed <- function(path, compression) {
+# `mode` "rt" with an `encoding` reads its text converted from that one.
+open_decompressed <- function(path, compression, mode = "rb", encoding = "native.enc") {
   switch(compression,
-         gzip = gzfile(path, "rb"),
-         bzip2 = bzfile(path, "rb"),
-         file(path, "rb"))
+         gzip = gzfile(path, mode, encoding = encoding),
+         bzip2 = bzfile(path, mode, encoding = encoding),
+         file(path, mode, encoding = encoding))
 }
 

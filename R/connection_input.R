@@ -61,10 +61,7 @@ write_literal_text <- function(text, path) {
 # are read with readLines(), so each ends in a line feed after it.
 converted_artifact <- function(artifact, encoding, scope) {
   path <- temporary_path(scope, "vellumkite-input-")
-  source <- switch(artifact$compression,
-                   gzip = gzfile(artifact$path, "rt", encoding = encoding),
-                   bzip2 = bzfile(artifact$path, "rt", encoding = encoding),
-                   file(artifact$path, "rt", encoding = encoding))
+  source <- open_decompressed(artifact$path, artifact$compression, "rt", encoding)
   on.exit(close(source))
   out <- file(path, "wb")
   on.exit(close(out), add = TRUE)

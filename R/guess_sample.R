@@ -43,7 +43,9 @@ sample_line_count <- function(sample) length(sample$ends)
 sample_prefix <- function(sample, lines, scope) {
   if (lines >= sample_line_count(sample)) return(NULL)
   path <- temporary_path(scope, "vellumkite-sample-")
-  copy_file_bytes(sample$path, path, 0, sample$ends[lines])
+  out <- file(path, "wb")
+  on.exit(close(out))
+  copy_file_bytes(sample$path, out, 0, sample$ends[lines])
   list(path = path, ends = sample$ends[seq_len(lines)])
 }
 
@@ -57,21 +59,6 @@ sample_line <- function(sample, i, limit = NULL) {
   on.exit(close(connection))
   seek(connection, start)
   readBin(connection, "raw", size)
-}
-
-# Copies `size` bytes of a file from offset `start` to a new file, in pieces.
-copy_file_bytes <- function(from, to, start, size) {
-  source <- file(from, "rb")
-  on.exit(close(source))
-  out <- file(to, "wb")
-  on.exit(close(out), add = TRUE)
-  seek(source, start)
-  while (size > 0) {
-    piece <- readBin(source, "raw", min(size, reader_piece_bytes))
-    if (length(piece) == 0) break
-    writeBin(piece, out)
-    size <- size - length(piece)
-  }
 }
 
 # How many times each byte of `bytes` occurs in each line of the sample from
@@ -150,17 +137,16 @@ decode_sample <- function(sample, layout, types, missing_values) {
                  sample_options(layout, types, missing_values))
 }
 
-# A header whose fields cannot name a recipe's columns, said in its terms:
-# list(message, field) or NULL.
+# A header whose fields cannot name a recipe's columns, said in its terms,
+# or NULL.
 header_names_fault <- function(layout) {
   if (!layout$header) return(NULL)
   empty <- which(layout$names == "")[1]
   repeated <- which(duplicated(layout$names))[1]
   if (!is.na(empty)) {
-    list(message = sprintf("header field %d is empty", empty), field = empty)
+    sprintf("header field %d is empty", empty)
   } else if (!is.na(repeated)) {
-    list(message = sprintf("header field %d repeats '%s'", repeated,
-                           escape_text(layout$names[repeated])), field = repeated)
+    sprintf("header field %d repeats '%s'", repeated, escape_text(layout$names[repeated]))
   }
 }
 
@@ -180,7 +166,7 @@ read_as_text <- function(sample, reading, missing_values) {
   layout <- reading$layout
   fault <- header_names_fault(layout)
   if (!is.null(fault)) {
-    reading$failure <- list(category = "decode", message = fault$message)
+    reading$failure <- list(category = "decode", message = fault)
     reading$header_fault <- TRUE
     return(reading)
   }
@@ -257,6 +243,15 @@ raise_first_record_failure <- function(envelope, sample, header, skip_lines, art
                     place_in_message = !is.null(named), remedy = remedy_for(message, line))
 }
 
+# The library's split of line `line` of the sample, decoded as the record
+# after the lines before it: file_record_fields()'s list(fields) or
+# list(failure), with `record`, the file of those lines.
+sample_record_fields <- function(sample, line, delimiter, scope) {
+  record <- (sample_prefix(sample, line, scope) %||% sample)$path
+  delimiters <- sample_byte_counts(sample, charToRaw(delimiter), line, line)[1, 1]
+  c(file_record_fields(record, delimiter, line - 1, delimiters), list(record = record))
+}
+
 # What mends a header that cannot name the columns: when the next line
 # would name them (more than one field, every one present and different,
 # not all numbers), the first line is a preamble line to skip; otherwise
@@ -265,15 +260,14 @@ header_fault_remedy <- function(sample, delimiter, skip_lines, scope) {
   as_data <- "give header = FALSE to read it as data"
   next_line <- skip_lines + 2
   if (sample_line_count(sample) < next_line) return(as_data)
-  record <- (sample_prefix(sample, next_line, scope) %||% sample)$path
-  count <- sample_byte_counts(sample, charToRaw(delimiter), next_line, next_line)[1, 1]
-  fields <- file_record_fields(record, delimiter, next_line - 1, count)$fields
+  split <- sample_record_fields(sample, next_line, delimiter, scope)
+  fields <- split$fields
   if (length(fields) < 2 || !all(nzchar(fields)) || anyDuplicated(fields)) return(as_data)
   # A line of numbers is data, not a header: the library says which it is.
   numbers <- list(columns = lapply(seq_along(fields), function(i) {
     list(name = paste0("f", i), type = "float64")
   }), delimiter = delimiter, missing_values = NULL, header = FALSE, skip_lines = next_line - 1)
-  if (is.null(library_decode("delimited-text-v3", record, "none", numbers)$category)) {
+  if (is.null(library_decode("delimited-text-v3", split$record, "none", numbers)$category)) {
     return(as_data)
   }
   sprintf("the next line looks like the header: give skip_lines = %d", skip_lines + 1)
@@ -288,9 +282,7 @@ write_table_reading <- function(sample, layout, failure, delimiter_of, missing_v
   if (!layout$header || !identical(failure$message, wrong_count)) return(NULL)
   data_line <- layout$skip_lines + 2
   if (sample_line_count(sample) < data_line) return(NULL)
-  record <- (sample_prefix(sample, data_line, scope) %||% sample)$path
-  counts <- sample_byte_counts(sample, charToRaw(delimiter_of), data_line, data_line)[1, 1]
-  split <- file_record_fields(record, delimiter_of, data_line - 1, counts)
+  split <- sample_record_fields(sample, data_line, delimiter_of, scope)
   if (is.null(split$fields) || length(split$fields) != length(layout$names) + 1) return(NULL)
   table <- sample_layout(c("", layout$names), delimiter_of, TRUE, layout$skip_lines)
   reading <- read_as_text(sample, list(layout = table), missing_values)

@@ -144,6 +144,20 @@ line_reader <- function(path, compression) {
        copy_lines = copy_lines, close = function() close(connection))
 }
 
+# Copies `size` bytes of the file `from`, from offset `start`, to the open
+# connection `out`, in pieces.
+copy_file_bytes <- function(from, out, start, size) {
+  source <- file(from, "rb")
+  on.exit(close(source))
+  seek(source, start)
+  while (size > 0) {
+    piece <- readBin(source, "raw", min(size, reader_piece_bytes))
+    if (length(piece) == 0) break
+    writeBin(piece, out)
+    size <- size - length(piece)
+  }
+}
+
 # The first `n` lines of an artifact, decompressed, as bytes (each with its
 # line feed, the last one possibly without), or fewer at its end.
 head_lines <- function(path, compression, n) {

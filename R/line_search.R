@@ -104,15 +104,7 @@ write_piece <- function(path, prefix, bytes = raw(), reader = NULL) {
   out <- file(path, "wb")
   on.exit(close(out))
   if (!is.null(prefix$bytes)) writeBin(prefix$bytes, out)
-  if (!is.null(prefix$file)) {
-    source <- file(prefix$file, "rb")
-    on.exit(close(source), add = TRUE)
-    repeat {
-      piece <- readBin(source, "raw", reader_piece_bytes)
-      if (length(piece) == 0) break
-      writeBin(piece, out)
-    }
-  }
+  if (!is.null(prefix$file)) copy_file_bytes(prefix$file, out, 0, file.size(prefix$file))
   if (!is.null(reader)) return(reader$copy_line(out))
   writeBin(bytes, out)
   invisible()

@@ -23,13 +23,19 @@ expand_paths <- function(paths) {
 # The artifacts of a request, one per input, each with its compression: one
 # for all, one per input, or told from each artifact's first bytes.
 artifacts_for <- function(inputs, compression, scope) {
+  compression <- compression_per_input(compression, length(inputs))
+  lapply(seq_along(inputs), function(i) artifact_input(inputs[[i]], compression[[i]], scope))
+}
+
+# The compression of each of `n` inputs as a list: NULL (told from each
+# input's bytes) for all, one for all, or one per input.
+compression_per_input <- function(compression, n) {
   if (!is.null(compression) &&
-      (!is.character(compression) || !length(compression) %in% c(1L, length(inputs)))) {
+      (!is.character(compression) || !length(compression) %in% c(1L, n))) {
     stop("compression must be a string, or one string per file", call. = FALSE)
   }
   compression <- if (is.null(compression)) list(NULL) else as.list(compression)
-  compression <- rep_len(compression, length(inputs))
-  lapply(seq_along(inputs), function(i) artifact_input(inputs[[i]], compression[[i]], scope))
+  rep_len(compression, n)
 }
 
 # R's names for column types, beside the library's own.

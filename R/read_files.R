@@ -6,12 +6,7 @@
 
 read_delim_files <- function(paths, compression, arguments, id, call) {
   paths <- expand_paths(paths)
-  if (!is.null(compression) &&
-      (!is.character(compression) || !length(compression) %in% c(1L, length(paths)))) {
-    stop("compression must be a string, or one string per file", call. = FALSE)
-  }
-  compressions <- if (is.null(compression)) list(NULL) else as.list(compression)
-  compressions <- rep_len(compressions, length(paths))
+  compressions <- compression_per_input(compression, length(paths))
   tasks <- lapply(seq_along(paths), function(i) {
     list(paths = paths[[i]], compressions = compressions[[i]])
   })
