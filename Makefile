@@ -10,7 +10,7 @@ LIBCXX_DIR  := $(CURDIR)/build/libcxx
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
-.PHONY: setup core core-test lib-test install install-user r-test test sanitize demo wrappers docs format test-gctorture test-valgrind \
+.PHONY: setup core core-test lib-test install install-user r-test test sanitize demo wrappers catalogue docs format test-gctorture test-valgrind \
         format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean ci-full
 
 setup:
@@ -129,6 +129,13 @@ demo: install
 # Regenerates R/wrappers.R from the installed package's routine table.
 wrappers: install
 	$(RSCRIPT) -e 'cat(.Call(vellumkite:::wrap__make_vellumkite_wrappers, TRUE, "vellumkite"))' > R/wrappers.R
+
+# Regenerates R/library_catalogue.R from the core's message list and the
+# recipe key list (tools/library_catalogue.cpp).
+catalogue: setup
+	cmake -S tests/lib -B $(LIB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(LIB_BUILD) -j $(JOBS) --target vellumkite_library_catalogue
+	$(LIB_BUILD)/vellumkite_library_catalogue > R/library_catalogue.R
 
 # Regenerates man/ and NAMESPACE from the roxygen comments in R/.
 docs: setup

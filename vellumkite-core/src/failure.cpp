@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "vellumkite/message_catalogue.hpp"
+
 namespace vellumkite {
 
 IoError IoError::from_errno(int code) {
@@ -15,9 +17,11 @@ IoError IoError::from_errno(int code) {
   }
   // strerror is not thread-safe, but the library runs on R's main thread only
   // and copies the text at once.
-  error.text = std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+  error.text = message_text(MessageId::os_error, {std::strerror(code), std::to_string(code)});
   return error;
 }
+
+Failure Failure::interrupted() { return message_failure(MessageId::interrupted); }
 
 IoError IoError::from_text(std::string text) {
   IoError error;

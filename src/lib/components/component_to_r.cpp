@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "components/column_strings.hpp"
+#include "components/conversion_messages.hpp"
 #include "components/distinct_texts.hpp"
 #include "components/lazy_texts.hpp"
 #include "r_edge/interrupts.hpp"
@@ -14,7 +15,13 @@ namespace vellumkite::r {
 
 namespace {
 
-Failure embedded_nul() { return Failure::decode("R cannot represent embedded NUL in strings"); }
+#define VK_CONVERSION_MESSAGE_TEXT(id, category, place, text) constexpr const char* id = text;
+namespace message {
+VK_CONVERSION_MESSAGE_LIST(VK_CONVERSION_MESSAGE_TEXT)
+}  // namespace message
+#undef VK_CONVERSION_MESSAGE_TEXT
+
+Failure embedded_nul() { return Failure::decode(message::embedded_nul); }
 
 bool holds_nul(std::string_view text) {
   return std::memchr(text.data(), '\0', text.size()) != nullptr;
@@ -162,7 +169,7 @@ Status check_representable(const LogicalComponent& component) {
     if (strings->bytes().size() > static_cast<std::size_t>(INT32_MAX)) {
       for (std::size_t i = 0; i < strings->size(); ++i) {
         if ((*strings)[i].size() > static_cast<std::size_t>(INT32_MAX)) {
-          return Failure::decode("string value is too long for R");
+          return Failure::decode(message::string_too_long);
         }
       }
     }

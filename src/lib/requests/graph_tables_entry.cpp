@@ -2,6 +2,7 @@
 // read as delimited text with its own recipe, then checked as one graph.
 #include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "registration/recipe_key_list.hpp"
 #include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/delimited_text_decoder.hpp"
@@ -26,9 +27,9 @@ DecodedComponents decode_table(const DecodeInputs& inputs, std::size_t position,
 }  // namespace
 
 DecodedComponents run_graph_tables_entry(const DecodeInputs& inputs) {
-  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> nodes, decode_table(inputs, 0, "nodes"));
-  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> edges, decode_table(inputs, 1, "edges"));
-  VK_ASSIGN_OR_RETURN(bool directed, read_flag(inputs.options, "directed"));
+  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> nodes, decode_table(inputs, 0, recipe_key::nodes));
+  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> edges, decode_table(inputs, 1, recipe_key::edges));
+  VK_ASSIGN_OR_RETURN(bool directed, read_flag(inputs.options, recipe_key::directed));
   return decode_graph_tables(std::move(nodes), std::move(edges), directed);
 }
 

@@ -1,6 +1,7 @@
 // The request entry of "hif": one JSON document read against a HifRecipe.
 #include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "registration/recipe_key_list.hpp"
 #include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/hif_decoder.hpp"
@@ -19,21 +20,21 @@ Result<LogicalType> read_id_type(SEXP options, std::string_view key) {
 Result<HifTableSpec> read_table_spec(SEXP options, std::string_view key) {
   HifTableSpec declaration;
   VK_ASSIGN_OR_RETURN(SEXP table, read_sublist(options, key));
-  VK_ASSIGN_OR_RETURN(SEXP attributes, read_sublist(table, "attributes"));
+  VK_ASSIGN_OR_RETURN(SEXP attributes, read_sublist(table, recipe_key::attributes));
   VK_ASSIGN_OR_RETURN(declaration.attributes,
                       read_column_declarations(attributes, "expected attribute column"));
-  VK_ASSIGN_OR_RETURN(declaration.weight, read_flag(table, "weight"));
+  VK_ASSIGN_OR_RETURN(declaration.weight, read_flag(table, recipe_key::weight));
   return declaration;
 }
 
 Result<HifRecipe> read_hif_recipe(SEXP options) {
   HifRecipe recipe;
-  VK_ASSIGN_OR_RETURN(recipe.directed, read_flag(options, "directed"));
-  VK_ASSIGN_OR_RETURN(recipe.node_id, read_id_type(options, "node_id"));
-  VK_ASSIGN_OR_RETURN(recipe.edge_id, read_id_type(options, "edge_id"));
-  VK_ASSIGN_OR_RETURN(recipe.nodes, read_table_spec(options, "nodes"));
-  VK_ASSIGN_OR_RETURN(recipe.hyperedges, read_table_spec(options, "hyperedges"));
-  VK_ASSIGN_OR_RETURN(recipe.incidences, read_table_spec(options, "incidences"));
+  VK_ASSIGN_OR_RETURN(recipe.directed, read_flag(options, recipe_key::directed));
+  VK_ASSIGN_OR_RETURN(recipe.node_id, read_id_type(options, recipe_key::node_id));
+  VK_ASSIGN_OR_RETURN(recipe.edge_id, read_id_type(options, recipe_key::edge_id));
+  VK_ASSIGN_OR_RETURN(recipe.nodes, read_table_spec(options, recipe_key::nodes));
+  VK_ASSIGN_OR_RETURN(recipe.hyperedges, read_table_spec(options, recipe_key::hyperedges));
+  VK_ASSIGN_OR_RETURN(recipe.incidences, read_table_spec(options, recipe_key::incidences));
   return recipe;
 }
 

@@ -2,6 +2,7 @@
 // a test artifact read with one recipe.
 #include "frame/option_readers.hpp"
 #include "r_edge/interrupts.hpp"
+#include "registration/recipe_key_list.hpp"
 #include "requests/decoder_entries.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/libsvm_decoder.hpp"
@@ -14,7 +15,7 @@ namespace {
 // must be (a nonzero width, a usable target name) is the decoder's check.
 Result<LibsvmRecipe> read_libsvm_recipe(SEXP options) {
   LibsvmRecipe recipe;
-  VK_ASSIGN_OR_RETURN(SEXP label_field, get_field(options, "label_type"));
+  VK_ASSIGN_OR_RETURN(SEXP label_field, get_field(options, recipe_key::label_type));
   VK_ASSIGN_OR_RETURN(std::string label_type, read_string(label_field));
   if (label_type == "float64") {
     recipe.label_type = LogicalType::kFloat64;
@@ -23,8 +24,8 @@ Result<LibsvmRecipe> read_libsvm_recipe(SEXP options) {
   } else {
     return Failure::integrity("unsupported label type");
   }
-  VK_ASSIGN_OR_RETURN(recipe.feature_count, read_dimension(options, "feature_count"));
-  VK_ASSIGN_OR_RETURN(SEXP target_field, get_field(options, "target_name"));
+  VK_ASSIGN_OR_RETURN(recipe.feature_count, read_dimension(options, recipe_key::feature_count));
+  VK_ASSIGN_OR_RETURN(SEXP target_field, get_field(options, recipe_key::target_name));
   VK_ASSIGN_OR_RETURN(recipe.target_name, read_string(target_field));
   return recipe;
 }

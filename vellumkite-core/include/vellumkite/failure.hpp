@@ -48,9 +48,7 @@ struct Failure {
   static Failure integrity(std::string message) {
     return {std::move(message), FailureCategory::kDecodedIntegrity, std::nullopt};
   }
-  static Failure interrupted() {
-    return {"interrupted", FailureCategory::kInterrupted, std::nullopt};
-  }
+  static Failure interrupted();
   /// A kIo failure always carries its I/O error and shows its text.
   static Failure io(IoError error) {
     std::string text = error.text;

@@ -13,6 +13,7 @@
 #include "canonical/canonical_writer.hpp"
 #include "canonical/sha256.hpp"
 #include "canonical/sparse_matrix_check.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 namespace {
@@ -69,7 +70,7 @@ Status check_names(const std::vector<LogicalComponent>& components) {
   seen.reserve(components.size());
   for (const LogicalComponent& component : components) {
     if (component.name.empty() || !seen.insert(component.name).second) {
-      return Failure::integrity("component names must be nonempty and unique");
+      return message_failure(MessageId::canonical_names);
     }
   }
   return Status();
@@ -114,7 +115,7 @@ Status write_float64_cells(CanonicalWriter& writer, const double* values, std::s
           if (is_valid && magnitude == detail::kBinary64InfinityBits) {
             // No poll can fall between the cells of one call, so stopping
             // here is the same as stopping at this cell.
-            return Failure::integrity("canonical float64 value is infinite");
+            return message_failure(MessageId::canonical_infinite);
           }
           store_le64(out + 8 * i, is_valid ? detail::canonical_binary64_bits(bits) : 0);
         }
@@ -173,7 +174,7 @@ Status write_sparse_values(CanonicalWriter& writer, const Float64Values& values)
 Status write_bitmap_and_cells(CanonicalWriter& writer, const LogicalComponent& component) {
   const std::size_t count = value_count(component.values);
   if (component.valid.size() != count) {
-    return Failure::integrity("component values and validity disagree");
+    return message_failure(MessageId::canonical_validity);
   }
   const std::uint8_t* valid = component.valid.data();
   VK_TRY(write_bitmap(writer, valid, valid, count));
@@ -195,7 +196,7 @@ Status write_bitmap_and_cells(CanonicalWriter& writer, const LogicalComponent& c
 Status write_record(CanonicalWriter& writer, const LogicalComponent& component,
                     const InterruptPoll& interrupt_poll) {
   if (component.name.size() > kMaxCount32) {
-    return Failure::integrity("component name is too long");
+    return message_failure(MessageId::canonical_name_length);
   }
   VK_TRY(writer.write_u32(static_cast<std::uint32_t>(component.name.size())));
   VK_TRY(writer.write_bytes(component.name.data(), component.name.size()));
@@ -210,7 +211,7 @@ Status write_record(CanonicalWriter& writer, const LogicalComponent& component,
     case ComponentKind::kDenseMatrix: {
       std::uint64_t cells = 0;
       if (__builtin_mul_overflow(component.rows, component.columns, &cells) || cells != count) {
-        return Failure::integrity("dense dimensions and values disagree");
+        return message_failure(MessageId::canonical_dense_shape);
       }
       VK_TRY(write_codes(writer, component.kind, type, 2));
       VK_TRY(writer.write_u64(component.rows));
@@ -233,7 +234,7 @@ Status write_record(CanonicalWriter& writer, const LogicalComponent& component,
 Status encode_into(const std::vector<LogicalComponent>& components, CanonicalSink& sink,
                    const InterruptPoll& interrupt_poll) {
   VK_TRY(poll(interrupt_poll));
-  if (components.size() > kMaxCount32) return Failure::integrity("too many components");
+  if (components.size() > kMaxCount32) return message_failure(MessageId::canonical_too_many);
   VK_TRY(check_names(components));
 
   CanonicalWriter writer(sink, interrupt_poll);

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "canonical/canonical_cells.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite::detail {
 namespace {
 
 constexpr std::uint64_t kRowsPerPoll = 1024;
 
-Failure invalid_sparse_matrix() { return Failure::integrity("invalid canonical sparse matrix"); }
+Failure invalid_sparse_matrix() { return message_failure(MessageId::canonical_sparse); }
 
 // Everything the row-order check relies on: after this, every offset is a
 // valid, nondecreasing position in column_indices.
@@ -43,7 +44,7 @@ Status check_structure(const LogicalComponent& matrix, const Float64Values& valu
 
 Status check_sparse_matrix(const LogicalComponent& matrix, const InterruptPoll& interrupt_poll) {
   const auto* values = std::get_if<Float64Values>(&matrix.values);
-  if (values == nullptr) return Failure::integrity("sparse matrices must contain float64");
+  if (values == nullptr) return message_failure(MessageId::canonical_sparse_values);
   VK_TRY(check_structure(matrix, *values));
 
   const IndexValues& offsets = matrix.row_offsets;
@@ -51,7 +52,7 @@ Status check_sparse_matrix(const LogicalComponent& matrix, const InterruptPoll& 
   for (std::uint64_t row = 0; row < matrix.rows; ++row) {
     for (std::uint64_t entry = offsets[row] + 1; entry < offsets[row + 1]; ++entry) {
       if (columns[entry] <= columns[entry - 1]) {
-        return Failure::integrity("sparse indices must increase within rows");
+        return message_failure(MessageId::canonical_sparse_order);
       }
     }
     if (row % kRowsPerPoll == 0) VK_TRY(poll(interrupt_poll));

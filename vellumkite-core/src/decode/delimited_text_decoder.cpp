@@ -8,6 +8,7 @@
 #include "decode/record_reader.hpp"
 #include "decode/record_typer.hpp"
 #include "decode/split_fields.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -27,14 +28,14 @@ bool has_duplicate(const Items& items, Key key) {
 Status check_header(RecordReader& reader, const DelimitedTextRecipe& recipe) {
   Result<std::optional<Record>> header = reader.read_record();
   if (!header.ok()) return std::move(header).failure();
-  if (!header->has_value()) return Failure::decode("delimited artifact is empty");
+  if (!header->has_value()) return message_failure(MessageId::delimited_empty);
   FieldList names;
   VK_TRY(split_fields((*header)->text, recipe.delimiter, recipe.columns.size(), names));
   bool matches = names.fields.size() == recipe.columns.size();
   for (std::size_t i = 0; matches && i < names.fields.size(); ++i) {
     matches = names.fields[i] == recipe.columns[i].name;
   }
-  if (!matches) return Failure::decode("artifact header does not match declared columns");
+  if (!matches) return message_failure(MessageId::header_mismatch);
   return Status();
 }
 
@@ -69,7 +70,7 @@ Result<Components> decode_records(ArtifactStream& stream, const DelimitedTextRec
   for (std::uint32_t line = 0; line < options.skip_lines; ++line) {
     Result<std::optional<Record>> skipped = reader.read_record();
     if (!skipped.ok()) return std::move(skipped).failure();
-    if (!skipped->has_value()) return Failure::decode("delimited artifact ended in the preamble");
+    if (!skipped->has_value()) return message_failure(MessageId::ended_in_preamble);
   }
   if (options.header) VK_TRY(check_header(reader, recipe));
   Result<Components> columns = decode_data_records(reader, recipe, missing_values,
@@ -92,7 +93,7 @@ Status check_delimited_recipe(const DelimitedTextRecipe& recipe) {
           [](const ColumnDeclaration& column) { return std::string_view(column.name); }) ||
       has_duplicate(recipe.missing_values,
                     [](const std::string& value) { return std::string_view(value); });
-  if (rejected) return Failure::unsupported("invalid delimited-text recipe");
+  if (rejected) return message_failure(MessageId::invalid_delimited_recipe);
   return Status();
 }
 

@@ -17,6 +17,7 @@
 #include "large_block_memory.hpp"
 #include "text/digit_run.hpp"
 #include "text/number_scan.hpp"
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -46,14 +47,14 @@ const char* find_blank(const char* p, const char* end) {
   return p;
 }
 
-Failure index_out_of_range() { return Failure::decode("feature index is out of range"); }
+Failure index_out_of_range() { return message_failure(MessageId::feature_index_out_of_range); }
 
 Status check_recipe(const LibsvmRecipe& recipe) {
   const bool rejected =
       recipe.feature_count == 0 || recipe.feature_count > kMaxFeatureCount ||
       recipe.target_name.empty() || recipe.target_name == kFeaturesName ||
       (recipe.label_type != LogicalType::kFloat64 && recipe.label_type != LogicalType::kInt64);
-  if (rejected) return Failure::unsupported("invalid LIBSVM recipe");
+  if (rejected) return message_failure(MessageId::invalid_libsvm_recipe);
   return Status();
 }
 
@@ -127,14 +128,15 @@ const char* read_scanned_feature(const char* p, const char* end, std::uint64_t p
 Status read_feature(std::string_view token, std::uint64_t previous, std::uint64_t feature_count,
                     Feature& feature) {
   const std::size_t colon = token.find(':');
-  if (colon == std::string_view::npos) return Failure::decode("invalid feature token");
+  if (colon == std::string_view::npos) return message_failure(MessageId::invalid_feature_token);
   VK_ASSIGN_OR_RETURN(const std::uint64_t index, parse_feature_index(token.substr(0, colon)));
   if (index == 0 || index > feature_count) return index_out_of_range();
-  if (index == previous) return Failure::decode("duplicate feature index");
-  if (index < previous) return Failure::decode("feature indices must be strictly increasing");
+  if (index == previous) return message_failure(MessageId::duplicate_feature_index);
+  if (index < previous) return message_failure(MessageId::feature_indices_decrease);
   Result<double> value = parse_float64(token.substr(colon + 1), LeadingPlus::kAccepted);
-  if (!value.ok()) return Failure::decode("invalid feature value: " + value.failure().message);
-  if (*value == 0.0) return Failure::decode("stored sparse zero is invalid");
+  if (!value.ok())
+    return message_failure(MessageId::invalid_feature_value, {value.failure().message});
+  if (*value == 0.0) return message_failure(MessageId::stored_sparse_zero);
   feature = {index, *value};
   return Status();
 }
@@ -251,7 +253,7 @@ Status LibsvmBuilder::add_record(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   if (p == end || is_blank(*p)) {
-    return Failure::decode("LIBSVM records must be nonblank without leading whitespace");
+    return message_failure(MessageId::libsvm_blank_record);
   }
   const char* const label_end = find_blank(p, end);
   VK_TRY(add_label(std::string_view(p, label_end - p)));
@@ -288,9 +290,7 @@ Status LibsvmBuilder::add_record(std::string_view text) {
 Status LibsvmBuilder::add_label(std::string_view token) {
   Status appended = append_token(labels_, token, true, LeadingPlus::kAccepted);
   if (appended.ok()) return appended;
-  Failure failure = std::move(appended).failure();
-  failure.message.insert(0, "invalid LIBSVM label: ");
-  return failure;
+  return message_failure(MessageId::invalid_libsvm_label, {appended.failure().message});
 }
 
 Result<Components> decode_records(ArtifactStream& stream, const LibsvmRecipe& recipe,
@@ -320,7 +320,7 @@ void prefix_names(Components& components, std::string_view prefix) {
 Result<std::uint64_t> parse_feature_index(std::string_view text) {
   if (text.empty() || (text.size() > 1 && text[0] == '0') ||
       !std::all_of(text.begin(), text.end(), is_digit)) {
-    return Failure::decode("invalid feature index");
+    return message_failure(MessageId::invalid_feature_index);
   }
   if (text.size() > kMaxIndexDigits) return index_out_of_range();
   std::uint64_t index = 0;

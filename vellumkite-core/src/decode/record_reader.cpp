@@ -6,6 +6,7 @@
 #include "decode/record_scan.hpp"
 #include "text/byte_search.hpp"
 #include "text/utf8.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -13,13 +14,14 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-Failure record_failure(std::string_view what, std::uint64_t record_number) {
-  return Failure::decode(std::string(what) + std::to_string(record_number));
+Failure record_failure(Failure failure, std::uint64_t record_number) {
+  append_record_place(failure.message, record_number);
+  return failure;
 }
 
 Failure too_long(std::size_t max_record_bytes, std::uint64_t number) {
   return record_failure(
-      "record longer than " + std::to_string(max_record_bytes) + " bytes at record ", number);
+      message_failure(MessageId::record_too_long, {std::to_string(max_record_bytes)}), number);
 }
 
 // The record checks of a line already stripped of its line end and scanned;
@@ -27,12 +29,13 @@ Failure too_long(std::size_t max_record_bytes, std::uint64_t number) {
 Result<std::optional<Record>> check_record(const Record& record, const RecordScan& scan,
                                            std::uint64_t number, std::size_t max_record_bytes) {
   if (record.text.size() > max_record_bytes) return too_long(max_record_bytes, number);
-  if (scan.has_carriage_return) return record_failure("bare carriage return at record ", number);
+  if (scan.has_carriage_return)
+    return record_failure(message_failure(MessageId::bare_carriage_return), number);
   if (number == 1 && record.text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    return Failure::decode("artifact has a UTF-8 byte-order mark");
+    return message_failure(MessageId::byte_order_mark);
   }
   if (scan.has_non_ascii && !text::is_valid_utf8(record.text)) {
-    return record_failure("invalid UTF-8 at record ", number);
+    return record_failure(message_failure(MessageId::invalid_utf8), number);
   }
   Record checked = record;
   checked.has_quote = scan.has_quote;

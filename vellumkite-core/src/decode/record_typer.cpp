@@ -11,15 +11,14 @@
 #include "text/byte_search.hpp"
 #include "text/number_scan.hpp"
 #include "text/wide_number_scan.hpp"
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
 
 namespace {
 
-Failure wrong_field_count() {
-  return Failure::decode("data record has the wrong number of fields");
-}
+Failure wrong_field_count() { return message_failure(MessageId::wrong_field_count); }
 
 // The first byte the number scans may read for the fields of `record`: a
 // record in place lies in the index's window, all of it still in the
@@ -175,8 +174,7 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token,
                                          readable_begin, nullptr) == nullptr) {
     // Only now is the message built, by the same grammar that refused it.
     Failure failure = append_token(component, token, true, LeadingPlus::kRejected).failure();
-    failure.message +=
-        " at row " + std::to_string(row_count_ + 1) + ", column '" + component.name + "'";
+    append_row_column_place(failure.message, row_count_ + 1, component.name);
     return failure;
   }
   if (tracks_missing_) component.valid.push_back(present);

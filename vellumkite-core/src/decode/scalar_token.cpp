@@ -5,30 +5,23 @@
 
 #include "decode/append_token.hpp"
 #include "text/number_scan.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
 namespace {
 
-// Every token failure quotes the token verbatim after a fixed prefix.
-Failure token_failure(std::string_view prefix, std::string_view token) {
-  std::string message;
-  message.reserve(prefix.size() + token.size() + 2);
-  message.append(prefix).append(1, '\'').append(token).append(1, '\'');
-  return Failure::decode(std::move(message));
-}
-
 struct TokenMessages {
-  std::string_view malformed;
-  std::string_view out_of_range;
+  MessageId malformed;
+  MessageId out_of_range;
 };
 
 template <typename T>
 Result<T> outcome_result(TokenOutcome outcome, T value, std::string_view token,
                          TokenMessages messages) {
   if (outcome == TokenOutcome::kOk) return value;
-  return token_failure(
-      outcome == TokenOutcome::kOutOfRange ? messages.out_of_range : messages.malformed, token);
+  return message_failure(
+      outcome == TokenOutcome::kOutOfRange ? messages.out_of_range : messages.malformed, {token});
 }
 
 }  // namespace
@@ -53,20 +46,20 @@ Result<double> parse_float64(std::string_view token, LeadingPlus leading_plus) {
   double value = 0.0;
   const TokenOutcome outcome = convert_float64(token, leading_plus, value);
   return outcome_result(outcome, value, token,
-                        {"invalid float64 value ", "non-finite float64 value "});
+                        {MessageId::invalid_float64, MessageId::non_finite_float64});
 }
 
 Result<std::int64_t> parse_int64(std::string_view token, LeadingPlus leading_plus) {
   std::int64_t value = 0;
   const TokenOutcome outcome = convert_int64(token, leading_plus, value);
   return outcome_result(outcome, value, token,
-                        {"invalid int64 value ", "int64 value is out of range: "});
+                        {MessageId::invalid_int64, MessageId::int64_out_of_range});
 }
 
 Result<bool> parse_bool(std::string_view token) {
   if (token == "true") return true;
   if (token == "false") return false;
-  return token_failure("invalid bool value ", token);
+  return message_failure(MessageId::invalid_bool, {token});
 }
 
 bool try_append_token(LogicalComponent& column, std::string_view token, bool present,

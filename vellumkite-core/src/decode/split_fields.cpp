@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/byte_search.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -40,13 +41,13 @@ Status split_fields(std::string_view record, char delimiter, std::size_t column_
       const char* closing;
       for (;;) {
         closing = text::find_byte(scan, end, '"');
-        if (closing == end) return Failure::decode("unterminated quoted field");
+        if (closing == end) return message_failure(MessageId::unterminated_quoted_field);
         if (closing + 1 == end || closing[1] != '"') break;
         has_doubled_quote = true;
         scan = closing + 2;
       }
       if (closing + 1 != end && closing[1] != delimiter) {
-        return Failure::decode("closing quote has a trailing suffix");
+        return message_failure(MessageId::closing_quote_suffix);
       }
       std::string_view content(p + 1, static_cast<std::size_t>(closing - p - 1));
       out.fields.push_back(has_doubled_quote
@@ -57,7 +58,8 @@ Status split_fields(std::string_view record, char delimiter, std::size_t column_
       continue;
     }
     const char* cut = text::find_byte(p, end, delimiter);
-    if (text::find_byte(p, cut, '"') != cut) return Failure::decode("quote inside unquoted field");
+    if (text::find_byte(p, cut, '"') != cut)
+      return message_failure(MessageId::quote_in_unquoted_field);
     out.fields.emplace_back(p, static_cast<std::size_t>(cut - p));
     if (cut == end) return Status();
     p = cut + 1;

@@ -1,17 +1,19 @@
 #include "graph/hif_columns.hpp"
 
+#include "vellumkite/message_catalogue.hpp"
+
 namespace vellumkite {
 
 namespace {
 
-const char* type_mismatch_message(LogicalType type) {
+MessageId type_mismatch_message(LogicalType type) {
   switch (type) {
-    case LogicalType::kFloat64: return "expected a binary64 JSON number";
-    case LogicalType::kInt64: return "expected an int64 JSON value";
-    case LogicalType::kString: return "expected a JSON string";
-    case LogicalType::kBool: return "expected a JSON boolean";
+    case LogicalType::kFloat64: return MessageId::json_expected_float64;
+    case LogicalType::kInt64: return MessageId::json_expected_int64;
+    case LogicalType::kString: return MessageId::json_expected_string;
+    case LogicalType::kBool: return MessageId::json_expected_bool;
   }
-  return "expected a binary64 JSON number";
+  return MessageId::json_expected_float64;
 }
 
 }  // namespace
@@ -21,7 +23,7 @@ Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, boo
     append_missing_value(column);
     return Status();
   }
-  return Failure::decode(type_mismatch_message(column.logical_type()));
+  return message_failure(type_mismatch_message(column.logical_type()));
 }
 
 void append_missing_value(LogicalComponent& column) {
@@ -62,15 +64,15 @@ Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue>
                        HifAttributeNames& names) {
   MemberSlots& slots = names.slots();
   if (attrs) {
-    if (attrs->kind() != JsonKind::kObject) return Failure::decode("HIF attrs must be an object");
+    if (attrs->kind() != JsonKind::kObject) return message_failure(MessageId::hif_attrs_not_object);
     slots.match(*attrs);
-    if (!slots.all_known()) return Failure::decode("undeclared HIF attribute");
+    if (!slots.all_known()) return message_failure(MessageId::hif_undeclared_attribute);
   }
   LogicalComponent* column = value_columns;
   if (declaration.weight) {
     VK_TRY(append_json_value(*column++, weight ? *weight : JsonValue::null(), false));
   } else if (weight) {
-    return Failure::decode("undeclared HIF weight");
+    return message_failure(MessageId::hif_undeclared_weight);
   }
   // "attrs" is now an object or absent; read leniently, an absent one is
   // null, and so is every member of it.

@@ -22,6 +22,7 @@
 #include "graph/topology_table.hpp"
 #include "large_block_memory.hpp"
 #include "vellumkite/hash_table_sizing.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -38,7 +39,7 @@ Status check_member_keys(JsonValue object, std::initializer_list<std::string_vie
     const std::string_view key = object.member_key(i);
     bool known = false;
     for (const std::string_view name : allowed) known = known || key == name;
-    if (!known) return Failure::decode("unknown HIF field");
+    if (!known) return message_failure(MessageId::hif_unknown_field);
   }
   return Status();
 }
@@ -50,7 +51,7 @@ template <std::size_t N>
 Status match_members(JsonValue object, MemberSlots& slots,
                      std::array<std::optional<JsonValue>, N>& found) {
   slots.match(object);
-  if (!slots.all_known()) return Failure::decode("unknown HIF field");
+  if (!slots.all_known()) return message_failure(MessageId::hif_unknown_field);
   for (std::size_t i = 0; i < N; ++i) found[i] = slots.member(object, i);
   return Status();
 }
@@ -75,14 +76,15 @@ Status check_network_type(JsonValue document, bool directed) {
   // An absent network type means undirected.
   const bool matches =
       type ? type->kind() == JsonKind::kString && type->string() == expected : !directed;
-  if (!matches) return Failure::decode("HIF network type does not match recipe");
+  if (!matches) return message_failure(MessageId::hif_network_type);
   return Status();
 }
 
 // An absent list reads as null, which has no elements: it counts as empty.
 Result<JsonValue> entity_list(JsonValue document, std::string_view key) {
   const std::optional<JsonValue> list = document.member(key);
-  if (list && list->kind() != JsonKind::kArray) return Failure::decode("expected HIF array");
+  if (list && list->kind() != JsonKind::kArray)
+    return message_failure(MessageId::hif_expected_array);
   return document.member_or_null(key);
 }
 
@@ -121,12 +123,12 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   std::array<std::optional<JsonValue>, 3> members;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     const JsonValue entity = entities.element(i);
-    if (entity.kind() != JsonKind::kObject) return Failure::decode("expected HIF entity object");
+    if (entity.kind() != JsonKind::kObject) return message_failure(MessageId::hif_expected_entity);
     VK_TRY(match_members(entity, member_slots, members));
     const JsonValue id_value = members[0] ? *members[0] : JsonValue::null();
     const std::optional<EntityId> id = hif_id(id_value);
-    if (!id) return Failure::decode("invalid HIF ID");
-    if (!seen.insert(*id)) return Failure::decode("duplicate HIF entity ID");
+    if (!id) return message_failure(MessageId::hif_invalid_id);
+    if (!seen.insert(*id)) return message_failure(MessageId::hif_duplicate_id);
     // The set keeps the int64 1 and the string "1" apart, so a kind that
     // does not suit the column fails here rather than as a duplicate.
     VK_TRY(append_json_value(ids, id_value, true));
@@ -149,7 +151,7 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::kObject) {
-      return Failure::decode("expected HIF incidence object");
+      return message_failure(MessageId::hif_expected_incidence);
     }
     if (i + kAhead < incidences.size()) {
       const JsonValue later = incidences.element(i + kAhead);
@@ -160,7 +162,7 @@ Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences
     }
     const JsonValue id_value = reference_of(incidence, reference_slot);
     const std::optional<EntityId> id = hif_id(id_value);
-    if (!id) return Failure::decode("invalid HIF ID");
+    if (!id) return message_failure(MessageId::hif_invalid_id);
     if (previous && *id == *previous) continue;
     previous = id;
     if (!seen.insert(*id)) continue;
@@ -189,11 +191,11 @@ Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe&
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const JsonValue incidence = incidences.element(i);
     if (incidence.kind() != JsonKind::kObject) {
-      return Failure::decode("expected HIF incidence object");
+      return message_failure(MessageId::hif_expected_incidence);
     }
     VK_TRY(match_members(incidence, member_slots, members));
     if (!recipe.directed && members[2]) {
-      return Failure::decode("undirected incidences cannot specify direction");
+      return message_failure(MessageId::hif_direction_forbidden);
     }
     // Each fixed column takes the member of its own name; a missing
     // direction reads as null and fails as a required string.
@@ -214,16 +216,16 @@ Result<HifTables> read_hif_document(ArtifactStream stream, const HifRecipe& reci
   VK_ASSIGN_OR_RETURN(const JsonDocument document, read_json_document(std::move(stream)));
   const JsonValue root = document.root();
 
-  if (root.kind() != JsonKind::kObject) return Failure::decode("expected HIF object");
+  if (root.kind() != JsonKind::kObject) return message_failure(MessageId::hif_expected_object);
   VK_TRY(check_member_keys(root, {"nodes", "edges", "incidences", "network-type", "metadata"}));
   const std::optional<JsonValue> metadata = root.member("metadata");
   if (metadata && metadata->kind() != JsonKind::kObject) {
-    return Failure::decode("expected HIF metadata object");
+    return message_failure(MessageId::hif_expected_metadata);
   }
   VK_TRY(check_network_type(root, recipe.directed));
   const std::optional<JsonValue> incidences = root.member("incidences");
-  if (!incidences) return Failure::decode("missing HIF array");
-  if (incidences->kind() != JsonKind::kArray) return Failure::decode("expected HIF array");
+  if (!incidences) return message_failure(MessageId::hif_missing_array);
+  if (incidences->kind() != JsonKind::kArray) return message_failure(MessageId::hif_expected_array);
 
   HifTables tables;
   VK_ASSIGN_OR_RETURN(const JsonValue node_list, entity_list(root, "nodes"));
@@ -351,11 +353,11 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
     for (std::size_t row = 0; row < directions->size(); ++row) {
       const std::string_view value = (*directions)[row];
       if (value != "head" && value != "tail") {
-        return Failure::decode("directed incidences require head or tail");
+        return message_failure(MessageId::hif_direction_required);
       }
     }
   } else if (direction != nullptr) {
-    return Failure::decode("undirected incidences cannot specify direction");
+    return message_failure(MessageId::hif_direction_forbidden);
   }
 
   MembershipSet memberships(*node_refs, *edge_refs, directions);
@@ -374,7 +376,7 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
       hashes[row % kAhead] = memberships.hash_row(row + kAhead);
       memberships.prefetch(hashes[row % kAhead]);
     }
-    if (!memberships.insert(row, hash)) return Failure::decode("duplicate hyperedge membership");
+    if (!memberships.insert(row, hash)) return message_failure(MessageId::hif_duplicate_membership);
   }
   return Status();
 }

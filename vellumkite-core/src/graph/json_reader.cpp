@@ -13,6 +13,7 @@
 #include "text/digit_run.hpp"
 #include "text/number_scan.hpp"
 #include "text/utf8.hpp"
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite {
@@ -22,17 +23,6 @@ namespace {
 // The steps of the common path, which compilers would otherwise keep out of
 // line for their size: a call per token costs more than the token.
 #define VK_HOT __attribute__((always_inline)) inline
-
-constexpr std::string_view kEofInList = "EOF while parsing a list";
-constexpr std::string_view kEofInObject = "EOF while parsing an object";
-constexpr std::string_view kEofInString = "EOF while parsing a string";
-constexpr std::string_view kEofInValue = "EOF while parsing a value";
-constexpr std::string_view kInvalidNumber = "invalid number";
-constexpr std::string_view kNumberOutOfRange = "number out of range";
-constexpr std::string_view kInvalidEscape = "invalid escape";
-constexpr std::string_view kInvalidUtf8 = "invalid unicode code point";
-constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
-constexpr std::string_view kUnpairedHighSurrogate = "unexpected end of hex escape";
 
 // Decimals with a fraction and at most this many digits take the reader's
 // own exact conversion.
@@ -67,7 +57,7 @@ class JsonReader {
   Result<JsonDocument> read() {
     VK_TRY(read_value_tree());
     VK_TRY(skip_whitespace());
-    if (p_ != end_) return fault_at_byte("trailing characters");
+    if (p_ != end_) return fault_at_byte(MessageId::json_trailing_characters);
     return builder_.finish();
   }
 
@@ -85,21 +75,20 @@ class JsonReader {
   // The artifact offset of the next unread byte.
   std::uint64_t position() const { return view_offset_ + static_cast<std::uint64_t>(p_ - view_); }
 
-  static Failure fault(std::string_view description, std::uint64_t line, std::uint64_t column) {
-    std::string message(description);
-    message.append(" at line ").append(std::to_string(line));
-    message.append(" column ").append(std::to_string(column));
-    return Failure::decode(std::move(message));
+  static Failure fault(MessageId description, std::uint64_t line, std::uint64_t column) {
+    Failure failure = message_failure(description);
+    append_line_column_place(failure.message, line, column);
+    return failure;
   }
   // The unread byte at p_ is at fault, and counts as read: a line feed there
   // has begun the next line, of which no byte is read yet.
-  Failure fault_at_byte(std::string_view description) const {
+  Failure fault_at_byte(MessageId description) const {
     if (*p_ == '\n') return fault(description, line_ + 1, 0);
     return fault(description, line_, position() - line_start_ + 1);
   }
   // The fault was found after the last byte read: the artifact ended, or the
   // byte just read completed something invalid.
-  Failure fault_after_byte(std::string_view description) const {
+  Failure fault_after_byte(MessageId description) const {
     return fault(description, line_, position() - line_start_);
   }
 
@@ -166,10 +155,10 @@ class JsonReader {
     std::size_t depth = 0;
     for (;;) {
       VK_TRY(skip_whitespace());
-      if (p_ == end_) return fault_after_byte(kEofInValue);
+      if (p_ == end_) return fault_after_byte(MessageId::json_eof_in_value);
       const unsigned char c = *p_;
       if (c == '[' || c == '{') {
-        if (depth == kJsonDepthLimit) return fault_at_byte("recursion limit exceeded");
+        if (depth == kJsonDepthLimit) return fault_at_byte(MessageId::json_recursion_limit);
         ++p_;
         const bool object = c == '{';
         std::size_t keys_on_shape = kOffShape;
@@ -179,7 +168,9 @@ class JsonReader {
         }
         open[depth++] = {object, builder_.mark(), keys_on_shape};
         VK_TRY(skip_whitespace());
-        if (p_ == end_) return fault_after_byte(object ? kEofInObject : kEofInList);
+        if (p_ == end_)
+          return fault_after_byte(object ? MessageId::json_eof_in_object
+                                         : MessageId::json_eof_in_list);
         if (*p_ != (object ? '}' : ']')) {
           if (object) VK_TRY(read_member_key(open[depth - 1], shapes_[depth - 1]));
           continue;
@@ -195,16 +186,19 @@ class JsonReader {
         OpenContainer& top = open[depth - 1];
         const char closer = top.object ? '}' : ']';
         VK_TRY(skip_whitespace());
-        if (p_ == end_) return fault_after_byte(top.object ? kEofInObject : kEofInList);
+        if (p_ == end_)
+          return fault_after_byte(top.object ? MessageId::json_eof_in_object
+                                             : MessageId::json_eof_in_list);
         if (*p_ == ',') {
           ++p_;
           VK_TRY(skip_whitespace());
-          if (p_ != end_ && *p_ == closer) return fault_at_byte("trailing comma");
+          if (p_ != end_ && *p_ == closer) return fault_at_byte(MessageId::json_trailing_comma);
           if (top.object) VK_TRY(read_member_key(top, shapes_[depth - 1]));
           break;
         }
         if (*p_ != closer) {
-          return fault_at_byte(top.object ? "expected `,` or `}`" : "expected `,` or `]`");
+          return fault_at_byte(top.object ? MessageId::json_expected_object_separator
+                                          : MessageId::json_expected_list_separator);
         }
         ++p_;
         --depth;
@@ -283,13 +277,13 @@ class JsonReader {
   // A member's key and its colon, at the first byte of the key.
   VK_HOT Status read_key() {
     VK_TRY(skip_whitespace());
-    if (p_ == end_) return fault_after_byte(kEofInObject);
-    if (*p_ != '"') return fault_at_byte("key must be a string");
+    if (p_ == end_) return fault_after_byte(MessageId::json_eof_in_object);
+    if (*p_ != '"') return fault_at_byte(MessageId::json_key_not_string);
     ++p_;
     VK_TRY(read_string(true));
     VK_TRY(skip_whitespace());
-    if (p_ == end_) return fault_after_byte(kEofInObject);
-    if (*p_ != ':') return fault_at_byte("expected `:`");
+    if (p_ == end_) return fault_after_byte(MessageId::json_eof_in_object);
+    if (*p_ != ':') return fault_at_byte(MessageId::json_expected_colon);
     ++p_;
     return Status();
   }
@@ -314,7 +308,7 @@ class JsonReader {
           if (read_short_number()) return Status();
           return read_number();
         }
-        return fault_at_byte("expected value");
+        return fault_at_byte(MessageId::json_expected_value);
     }
   }
 
@@ -324,8 +318,9 @@ class JsonReader {
     for (std::size_t i = 1; i < word.size(); ++i) {
       int c;
       VK_TRY(next_byte(c));
-      if (c < 0) return fault_after_byte(kEofInValue);
-      if (c != static_cast<unsigned char>(word[i])) return fault_at_byte("expected ident");
+      if (c < 0) return fault_after_byte(MessageId::json_eof_in_value);
+      if (c != static_cast<unsigned char>(word[i]))
+        return fault_at_byte(MessageId::json_expected_ident);
       ++p_;
     }
     return Status();
@@ -358,7 +353,7 @@ class JsonReader {
     }
     double value = 0.0;
     if (text::convert_scanned_float64(scan, value) != TokenOutcome::kOk) {
-      return fault_after_byte(kNumberOutOfRange);
+      return fault_after_byte(MessageId::json_number_out_of_range);
     }
     builder_.add_float(value);
     return Status();
@@ -433,13 +428,13 @@ class JsonReader {
     int c = *p_;
     const bool negative = c == '-';
     if (negative) VK_TRY(take_number_byte(c));
-    if (c < 0) return fault_after_byte(kEofInValue);
-    if (!is_digit(c)) return fault_at_byte(kInvalidNumber);
+    if (c < 0) return fault_after_byte(MessageId::json_eof_in_value);
+    if (!is_digit(c)) return fault_at_byte(MessageId::json_invalid_number);
     std::uint64_t magnitude = 0;
     bool integer_fits = true;
     if (c == '0') {
       VK_TRY(take_number_byte(c));
-      if (is_digit(c)) return fault_at_byte(kInvalidNumber);
+      if (is_digit(c)) return fault_at_byte(MessageId::json_invalid_number);
     } else {
       while (is_digit(c)) {
         integer_fits = integer_fits && accumulate_digit(magnitude, static_cast<char>(c));
@@ -462,7 +457,7 @@ class JsonReader {
     double value = 0.0;
     if (convert_float64(number_, LeadingPlus::kRejected, value) != TokenOutcome::kOk) {
       // The grammar was checked above, so only overflow is left.
-      return fault_after_byte(kNumberOutOfRange);
+      return fault_after_byte(MessageId::json_number_out_of_range);
     }
     builder_.add_float(value);
     return Status();
@@ -478,8 +473,8 @@ class JsonReader {
 
   // One or more digits, as a fraction or an exponent needs.
   Status take_digits(int& c) {
-    if (c < 0) return fault_after_byte(kEofInValue);
-    if (!is_digit(c)) return fault_at_byte(kInvalidNumber);
+    if (c < 0) return fault_after_byte(MessageId::json_eof_in_value);
+    if (!is_digit(c)) return fault_at_byte(MessageId::json_invalid_number);
     while (is_digit(c)) VK_TRY(take_number_byte(c));
     return Status();
   }
@@ -525,7 +520,7 @@ class JsonReader {
       out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
       if (p_ == end_) {
         VK_TRY(refill());
-        if (p_ == end_) return fault_after_byte(kEofInString);
+        if (p_ == end_) return fault_after_byte(MessageId::json_eof_in_string);
         continue;
       }
       const unsigned char c = *p_;
@@ -537,7 +532,7 @@ class JsonReader {
         ++p_;
         VK_TRY(read_escape(out));
       } else if (c < 0x20) {
-        return fault_at_byte("control character (\\u0000-\\u001F) found while parsing a string");
+        return fault_at_byte(MessageId::json_control_character);
       } else {
         VK_TRY(copy_utf8_sequence(out));
       }
@@ -549,7 +544,7 @@ class JsonReader {
   Status copy_utf8_sequence(std::string& out) {
     const unsigned char lead = *p_;
     const text::Utf8Lead allowed = text::utf8_lead(lead);
-    if (allowed.length == 0) return fault_at_byte(kInvalidUtf8);
+    if (allowed.length == 0) return fault_at_byte(MessageId::json_invalid_code_point);
     unsigned char low = allowed.second_min;
     unsigned char high = allowed.second_max;
     out.push_back(static_cast<char>(lead));
@@ -557,8 +552,8 @@ class JsonReader {
     for (std::size_t i = 1; i < allowed.length; ++i) {
       int c;
       VK_TRY(next_byte(c));
-      if (c < 0) return fault_after_byte(kEofInString);
-      if (c < low || c > high) return fault_at_byte(kInvalidUtf8);
+      if (c < 0) return fault_after_byte(MessageId::json_eof_in_string);
+      if (c < low || c > high) return fault_at_byte(MessageId::json_invalid_code_point);
       out.push_back(static_cast<char>(c));
       ++p_;
       low = 0x80;
@@ -571,7 +566,7 @@ class JsonReader {
   Status read_escape(std::string& out) {
     int c;
     VK_TRY(next_byte(c));
-    if (c < 0) return fault_after_byte(kEofInString);
+    if (c < 0) return fault_after_byte(MessageId::json_eof_in_string);
     char decoded;
     switch (c) {
       case '"':
@@ -583,7 +578,7 @@ class JsonReader {
       case 'r': decoded = '\r'; break;
       case 't': decoded = '\t'; break;
       case 'u': ++p_; return read_unicode_escape(out);
-      default: return fault_at_byte(kInvalidEscape);
+      default: return fault_at_byte(MessageId::json_invalid_escape);
     }
     out.push_back(decoded);
     ++p_;
@@ -595,18 +590,18 @@ class JsonReader {
   Status read_unicode_escape(std::string& out) {
     std::uint32_t unit;
     VK_TRY(read_hex_unit(unit));
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return fault_after_byte(kLoneSurrogate);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fault_after_byte(MessageId::json_lone_surrogate);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       for (const char expected : {'\\', 'u'}) {
         int c;
         VK_TRY(next_byte(c));
-        if (c < 0) return fault_after_byte(kEofInString);
-        if (c != expected) return fault_at_byte(kUnpairedHighSurrogate);
+        if (c < 0) return fault_after_byte(MessageId::json_eof_in_string);
+        if (c != expected) return fault_at_byte(MessageId::json_unpaired_surrogate);
         ++p_;
       }
       std::uint32_t low;
       VK_TRY(read_hex_unit(low));
-      if (low < 0xDC00 || low > 0xDFFF) return fault_after_byte(kLoneSurrogate);
+      if (low < 0xDC00 || low > 0xDFFF) return fault_after_byte(MessageId::json_lone_surrogate);
       unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
     append_utf8(out, unit);
@@ -618,9 +613,9 @@ class JsonReader {
     for (int i = 0; i < 4; ++i) {
       int c;
       VK_TRY(next_byte(c));
-      if (c < 0) return fault_after_byte(kEofInString);
+      if (c < 0) return fault_after_byte(MessageId::json_eof_in_string);
       const int digit = hex_value(c);
-      if (digit < 0) return fault_at_byte(kInvalidEscape);
+      if (digit < 0) return fault_at_byte(MessageId::json_invalid_escape);
       unit = unit << 4 | static_cast<std::uint32_t>(digit);
       ++p_;
     }

@@ -3,17 +3,19 @@
 #include <string>
 #include <unordered_set>
 
+#include "vellumkite/message_catalogue.hpp"
+
 namespace vellumkite {
 
 // A missing row fails first, whatever the type, so a float64 ID column with
 // a gap reports the gap.
 Status check_entity_id_column(const LogicalComponent& column) {
   for (std::uint8_t flag : column.valid) {
-    if (flag == 0) return Failure::decode("topology IDs cannot be null");
+    if (flag == 0) return message_failure(MessageId::topology_null_id);
   }
   const LogicalType type = column.logical_type();
   if (type != LogicalType::kInt64 && type != LogicalType::kString) {
-    return Failure::decode("topology IDs must be int64 or string");
+    return message_failure(MessageId::topology_id_type);
   }
   return Status();
 }
@@ -42,7 +44,7 @@ bool visit_entity_ids(const LogicalComponent& column, Visit&& visit) {
 }  // namespace
 
 Status check_topology_table(const TopologyTable& table) {
-  if (table.empty()) return Failure::decode("topology table has no columns");
+  if (table.empty()) return message_failure(MessageId::topology_no_columns);
   const std::size_t rows = value_count(table.front().values);
   std::unordered_set<std::string_view> names;
   names.reserve(table.size());
@@ -50,7 +52,7 @@ Status check_topology_table(const TopologyTable& table) {
     const bool well_formed = column.kind == ComponentKind::kVector &&
                              value_count(column.values) == rows && column.valid.size() == rows &&
                              !column.name.empty() && names.insert(column.name).second;
-    if (!well_formed) return Failure::decode("invalid topology table columns");
+    if (!well_formed) return message_failure(MessageId::topology_invalid_columns);
   }
   return Status();
 }
@@ -66,7 +68,7 @@ Result<const LogicalComponent*> find_topology_column(const TopologyTable& table,
                                                      std::string_view name) {
   const LogicalComponent* column = lookup_topology_column(table, name);
   if (column == nullptr) {
-    return Failure::decode("missing topology column " + std::string(name));
+    return message_failure(MessageId::topology_missing_column, {name});
   }
   return column;
 }
@@ -88,7 +90,7 @@ Result<EntityIdSet> build_entity_id_set(const LogicalComponent& column) {
   // The first repeat settles it: the set would end up smaller than the
   // column however the rest went.
   if (!visit_entity_ids(column, [&](const EntityId& id) { return ids.insert(id); })) {
-    return Failure::decode("duplicate entity ID");
+    return message_failure(MessageId::topology_duplicate_id);
   }
   return ids;
 }
@@ -96,11 +98,11 @@ Result<EntityIdSet> build_entity_id_set(const LogicalComponent& column) {
 Status check_topology_references(const LogicalComponent& references, LogicalType id_type,
                                  const EntityIdSet& ids) {
   if (references.logical_type() != id_type) {
-    return Failure::decode("reference and entity ID types differ");
+    return message_failure(MessageId::topology_reference_type);
   }
   VK_TRY(check_entity_id_column(references));
   if (!visit_entity_ids(references, [&](const EntityId& id) { return ids.contains(id); })) {
-    return Failure::decode("unknown entity ID in topology reference");
+    return message_failure(MessageId::topology_unknown_reference);
   }
   return Status();
 }

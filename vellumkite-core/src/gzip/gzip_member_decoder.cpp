@@ -12,14 +12,6 @@ namespace vellumkite {
 
 namespace {
 
-constexpr const char* kInvalidHeader = "invalid gzip header";
-constexpr const char* kFieldTooLong = "gzip header field too long";
-constexpr const char* kChecksumMismatch = "corrupt gzip stream does not have a matching checksum";
-constexpr const char* kCorruptDeflate = "corrupt deflate stream";
-constexpr const char* kIncompleteDeflate = "incomplete deflate stream";
-constexpr const char* kUnexpectedEnd = "unexpected end of file";
-constexpr const char* kOutOfMemory = "insufficient memory";
-
 constexpr std::size_t kMaxTerminatedField = 65535;
 // Whatever the inflater read past the data then lies inside the trailer, so
 // the decoder never takes a byte of the next member.
@@ -61,20 +53,20 @@ bool GzipMemberDecoder::header_parsed() const { return stage_ >= Stage::kBody; }
 
 bool GzipMemberDecoder::finished() const { return stage_ == Stage::kFinished; }
 
-Failure GzipMemberDecoder::failure() const { return Failure::decode(fault_); }
+Failure GzipMemberDecoder::failure() const { return message_failure(*fault_); }
 
 Status GzipMemberDecoder::end_of_input() const {
   if (fault_) return failure();
   switch (stage_) {
     case Stage::kFinished: return Status();
-    case Stage::kBody: return Failure::decode(kIncompleteDeflate);
-    default: return Failure::decode(kUnexpectedEnd);
+    case Stage::kBody: return message_failure(MessageId::gzip_incomplete_deflate);
+    default: return message_failure(MessageId::gzip_unexpected_end);
   }
 }
 
 void GzipMemberDecoder::reset() {
   stage_ = Stage::kFixedHeader;
-  fault_ = nullptr;
+  fault_.reset();
   flags_ = 0;
   gathered_size_ = 0;
   field_left_ = 0;
@@ -118,7 +110,7 @@ bool GzipMemberDecoder::step(Input& in, Output& out) {
     case Stage::kHeaderCheck:
       if (!gather(in, 2, false)) return false;
       if (load_le16(gathered_) != (header_crc_ & 0xFFFFu)) {
-        fault_ = kChecksumMismatch;
+        fault_ = MessageId::gzip_checksum_mismatch;
         return false;
       }
       stage_ = Stage::kBody;
@@ -149,7 +141,7 @@ void GzipMemberDecoder::check_fixed_header() {
   flags_ = gathered_[3];
   if (gathered_[0] != 0x1F || gathered_[1] != 0x8B || gathered_[2] != 8 ||
       (flags_ & kReservedFlags) != 0) {
-    fault_ = kInvalidHeader;
+    fault_ = MessageId::gzip_invalid_header;
     return;
   }
   enter_header_field_after(Stage::kFixedHeader);
@@ -201,7 +193,7 @@ bool GzipMemberDecoder::skip_terminated_field(Input& in) {
   in.next += taken;
   if (!terminator) {
     field_length_ += taken;
-    if (field_length_ > kMaxTerminatedField) fault_ = kFieldTooLong;
+    if (field_length_ > kMaxTerminatedField) fault_ = MessageId::gzip_field_too_long;
     return false;
   }
   enter_header_field_after(stage_);
@@ -215,7 +207,7 @@ bool GzipMemberDecoder::inflate_body(Input& in, Output& out) {
   if (!inflater_) {
     inflater_ = make_raw_inflater();
     if (!inflater_) {
-      fault_ = kOutOfMemory;
+      fault_ = MessageId::gzip_out_of_memory;
       return false;
     }
   }
@@ -233,15 +225,15 @@ bool GzipMemberDecoder::inflate_body(Input& in, Output& out) {
       gathered_size_ = step.past_end_size;
       stage_ = Stage::kTrailer;
       return true;
-    case InflateResult::kOutOfMemory: fault_ = kOutOfMemory; return false;
-    case InflateResult::kCorrupt: fault_ = kCorruptDeflate; return false;
+    case InflateResult::kOutOfMemory: fault_ = MessageId::gzip_out_of_memory; return false;
+    case InflateResult::kCorrupt: fault_ = MessageId::gzip_corrupt_deflate; return false;
   }
   return false;
 }
 
 void GzipMemberDecoder::check_trailer() {
   if (load_le32(gathered_) != data_crc_ || load_le32(gathered_ + 4) != data_size_) {
-    fault_ = kChecksumMismatch;
+    fault_ = MessageId::gzip_checksum_mismatch;
     return;
   }
   stage_ = Stage::kFinished;

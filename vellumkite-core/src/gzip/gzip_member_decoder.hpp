@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -77,7 +79,7 @@ class GzipMemberDecoder {
 
   Stage stage_ = Stage::kFixedHeader;
   // Set once the member is known to be bad; the decoder then stays failed.
-  const char* fault_ = nullptr;
+  std::optional<MessageId> fault_;
   std::uint8_t flags_ = 0;
   // Fixed-size framing pieces (fixed header, lengths, trailer) may arrive
   // split across steps, so they are collected here before being judged.

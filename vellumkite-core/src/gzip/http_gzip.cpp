@@ -5,6 +5,7 @@
 
 #include "gzip/gzip_member_decoder.hpp"
 #include "large_block_memory.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -25,7 +26,7 @@ constexpr std::size_t kMinPiece = 64 * 1024;
 constexpr std::size_t kMaxPiece = 64 * 1024 * 1024;
 
 Failure malformed(const Failure& reader_failure) {
-  return Failure::decode("malformed or truncated gzip stream: " + reader_failure.message);
+  return message_failure(MessageId::http_gzip_malformed, {reader_failure.message});
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ Status inflate_http_gzip_body(const std::uint8_t* data, std::size_t size, Inflat
   }
   // A truncated or padded download must not pass as a good body.
   if (position != size) {
-    return Failure::decode("gzip stream contains trailing bytes or additional members");
+    return message_failure(MessageId::http_gzip_trailing);
   }
   return Status();
 }

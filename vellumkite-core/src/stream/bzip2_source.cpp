@@ -4,25 +4,23 @@
 #include <climits>
 
 #include "stream/decompressing_source.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
 namespace {
 
 constexpr std::size_t kBzip2InputSize = 8192;
-constexpr const char* kEndInsideStream = "decompression not finished but EOF reached";
 
 // What libbz2 refuses is the artifact's content, not a failed read: kDecode.
 Failure bzip2_failure(int code) {
-  const char* text;
   switch (code) {
-    case BZ_DATA_ERROR_MAGIC: text = "bzip2: bz2 header missing"; break;
-    case BZ_SEQUENCE_ERROR: text = "bzip2: sequence of operations invalid"; break;
-    case BZ_PARAM_ERROR: text = "bzip2: invalid parameters"; break;
-    case BZ_MEM_ERROR: text = "bzip2: out of memory"; break;
-    default: text = "bzip2: invalid data"; break;
+    case BZ_DATA_ERROR_MAGIC: return message_failure(MessageId::bzip2_header_missing);
+    case BZ_SEQUENCE_ERROR: return message_failure(MessageId::bzip2_sequence);
+    case BZ_PARAM_ERROR: return message_failure(MessageId::bzip2_parameters);
+    case BZ_MEM_ERROR: return message_failure(MessageId::bzip2_out_of_memory);
+    default: return message_failure(MessageId::bzip2_invalid_data);
   }
-  return Failure::decode(text);
 }
 
 struct DecompressEnd {
@@ -75,7 +73,7 @@ class Bzip2Source final : public DecodingSource {
       // With input at hand libbz2 always moves; a still step means the file
       // ended inside the stream (its last block may well have been flushed).
       if (consumed == 0 && written == 0 && !*more) {
-        return Failure::decode(kEndInsideStream);
+        return message_failure(MessageId::bzip2_unfinished);
       }
     }
     return Status();

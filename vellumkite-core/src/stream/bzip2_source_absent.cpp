@@ -2,6 +2,7 @@
 // the mingw-w64 cross build, for which Debian has no libbz2): the artifact
 // opens as usual and its first read says what is missing.
 #include "stream/decompressing_source.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -14,7 +15,7 @@ class AbsentBzip2Source final : public ByteSource {
   explicit AbsentBzip2Source(FileDescriptor file) : file_(std::move(file)) {}
 
   Result<std::size_t> read(std::uint8_t*, std::size_t) override {
-    return Failure::io(IoError::from_text("bzip2: this build has no bzip2 decompressor"));
+    return message_failure(MessageId::bzip2_absent);
   }
 
  private:

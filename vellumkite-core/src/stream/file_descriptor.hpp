@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "vellumkite/interrupt.hpp"
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -76,7 +77,7 @@ class FileDescriptor {
   Status check_unchanged() const {
     VK_ASSIGN_OR_RETURN(const Snapshot now, snapshot_now());
     if (now.size != at_open_->size || now.modified != at_open_->modified) {
-      return Failure::io(IoError::from_text("artifact changed while it was read"));
+      return message_failure(MessageId::artifact_changed);
     }
     return Status();
   }

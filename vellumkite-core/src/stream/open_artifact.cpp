@@ -3,6 +3,7 @@
 #include "stream/decompressing_source.hpp"
 #include "stream/file_descriptor.hpp"
 #include "vellumkite/artifact_stream.hpp"
+#include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
 
@@ -26,7 +27,7 @@ Result<ArtifactStream> open_artifact(const std::string& path, std::string_view c
                                      const InterruptPoll& wait_poll) {
   // Refused before the path is touched: a member name is no file of its own.
   if (compression.substr(0, 4) == "zip:") {
-    return Failure::unsupported("ZIP members require an updated native library");
+    return message_failure(MessageId::zip_members);
   }
   // The file is opened before the name is judged, so that a missing file
   // is reported as missing whatever compression it was given.
@@ -40,7 +41,7 @@ Result<ArtifactStream> open_artifact(const std::string& path, std::string_view c
   } else if (compression == "bzip2") {
     source = make_bzip2_source(std::move(*file));
   } else {
-    return Failure::unsupported("unsupported artifact compression");
+    return message_failure(MessageId::unsupported_compression);
   }
   return ArtifactStream(std::move(source));
 }
