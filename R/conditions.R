@@ -24,11 +24,7 @@ vk_failure <- function(category, message, path = NULL, call = NULL, record = NUL
 raise_in_artifact <- function(category, library_message, artifact, call = NULL,
                               record = NULL, row = NULL, shown = NULL,
                               place_in_message = FALSE, remedy = NULL) {
-  place <- ""
-  if (!is.null(record) && !place_in_message) {
-    place <- sprintf(" at record %.0f", record)
-    if (!is.null(row)) place <- sprintf("%s, row %.0f", place, row)
-  }
+  place <- if (!is.null(record) && !place_in_message) record_place(record, row) else ""
   message <- paste0(library_message, place, ", in ", artifact$label)
   if (!is.null(shown)) message <- paste0(message, ": ", shown)
   if (!is.null(remedy)) message <- paste0(message, if (is.null(shown)) ": " else "; ", remedy)

@@ -30,7 +30,7 @@ component_names <- function(components) {
 # The row of the first value of `bad` (a logical vector), in the library's
 # wording of a place.
 first_row <- function(bad, name) {
-  sprintf("at row %d, column '%s'", which(bad)[1], name)
+  cell_place(which(bad)[1], name)
 }
 
 # A decode-category condition for a value R cannot hold exactly.

@@ -66,8 +66,8 @@ row_names_column <- ".row_names"
 
 value_failure <- function(kind, values, bad, name) {
   row <- which(bad)[1]
-  stop(vk_failure("decode", sprintf("invalid %s value '%s' at row %d, column '%s'", kind,
-                                    values[row], row, name), row = row))
+  stop(vk_failure("decode", sprintf("invalid %s value '%s' %s", kind, values[row],
+                                    cell_place(row, name)), row = row))
 }
 
 # A text column converted once per distinct text: `convert(texts)` gives
@@ -261,10 +261,10 @@ check_row_names_header <- function(artifact, options, skip_lines, call) {
   lines <- sum(head == as.raw(0x0A))
   if (length(head) > 0 && head[length(head)] != as.raw(0x0A)) lines <- lines + 1
   if (lines < skip_lines) {
-    raise_in_artifact("decode", "delimited artifact ended in the preamble", artifact, call)
+    raise_in_artifact("decode", library_text("ended_in_preamble"), artifact, call)
   }
   if (lines < skip_lines + 1) {
-    raise_in_artifact("decode", "delimited artifact is empty", artifact, call)
+    raise_in_artifact("decode", library_text("delimited_empty"), artifact, call)
   }
   record <- skip_lines + 1
   split <- record_fields(head, options$delimiter, skip = skip_lines)
@@ -272,7 +272,7 @@ check_row_names_header <- function(artifact, options, skip_lines, call) {
     # A fault of a preamble line or of the header: the header's record,
     # unless the message names the line.
     message <- split$failure$message
-    named <- named_place(message, list(head_count = record, columns = character()))
+    named <- named_place(parse_library_message(message), list(head_count = record))
     if (!is.null(named)) {
       raise_in_artifact(split$failure$category, message, artifact, call,
                         record = named$record, place_in_message = TRUE)
@@ -286,7 +286,7 @@ check_row_names_header <- function(artifact, options, skip_lines, call) {
   # write.table() writes the same layout without the empty first field.
   if (identical(split$fields, declared[-1])) return(invisible())
   if (!identical(split$fields, declared)) {
-    raise_in_artifact("decode", "artifact header does not match declared columns", artifact,
+    raise_in_artifact("decode", library_text("header_mismatch"), artifact,
                       call, record = record,
                       shown = header_mismatch_detail(split$fields, declared))
   }

@@ -10,26 +10,26 @@
 # or NULL when the checks pass.
 first_graph_fault <- function(nodes, edges) {
   ids <- component_named(nodes, "id")
-  if (is.null(ids)) return(graph_fault("missing topology column id", 1))
+  if (is.null(ids)) return(graph_fault(library_text("topology_missing_column", "id"), 1))
   fault <- entity_id_fault(ids, 1)
   if (!is.null(fault)) return(fault)
   for (end in c("source", "target")) {
     references <- component_named(edges, end)
-    if (is.null(references)) return(graph_fault(paste("missing topology column", end), 2))
+    if (is.null(references)) return(graph_fault(library_text("topology_missing_column", end), 2))
     if (!identical(references$logical_type, ids$logical_type)) {
-      return(graph_fault("reference and entity ID types differ", 2, shown = sprintf(
+      return(graph_fault(library_text("topology_reference_type"), 2, shown = sprintf(
         "column '%s' is %s where node IDs are %s", end, references$logical_type,
         ids$logical_type)))
     }
     missing <- which(!references$valid)
     if (length(missing) > 0) {
-      return(graph_fault("topology IDs cannot be null", 2, missing[1],
+      return(graph_fault(library_text("topology_null_id"), 2, missing[1],
                          sprintf("its %s is missing", end)))
     }
     unknown <- which(!(references$values %in% ids$values))
     if (length(unknown) > 0) {
       row <- unknown[1]
-      return(graph_fault("unknown entity ID in topology reference", 2, row, sprintf(
+      return(graph_fault(library_text("topology_unknown_reference"), 2, row, sprintf(
         "%s '%s' is not a node's id", end, escape_text(references$values[row]))))
     }
   }
@@ -43,16 +43,17 @@ first_graph_fault <- function(nodes, edges) {
 entity_id_fault <- function(ids, table) {
   missing <- which(!ids$valid)
   if (length(missing) > 0) {
-    return(graph_fault("topology IDs cannot be null", table, missing[1], "its id is missing"))
+    return(graph_fault(library_text("topology_null_id"), table, missing[1],
+                       "its id is missing"))
   }
   if (!ids$logical_type %in% c("int64", "string")) {
-    return(graph_fault("topology IDs must be int64 or string", table,
+    return(graph_fault(library_text("topology_id_type"), table,
                        shown = sprintf("column 'id' is %s", ids$logical_type)))
   }
   repeated <- which(duplicated(ids$values))
   if (length(repeated) > 0) {
     row <- repeated[1]
-    return(graph_fault("duplicate entity ID", table, row, sprintf(
+    return(graph_fault(library_text("topology_duplicate_id"), table, row, sprintf(
       "id '%s' is already the id of row %d", escape_text(ids$values[row]),
       match(ids$values[row], ids$values))))
   }

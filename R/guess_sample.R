@@ -225,10 +225,10 @@ raise_first_record_failure <- function(envelope, sample, header, skip_lines, art
                                        call) {
   message <- envelope$message
   head_count <- skip_lines + header
-  named <- named_place(message, list(head_count = head_count, columns = character()))
+  named <- named_place(parse_library_message(message), list(head_count = head_count))
   record <- if (!is.null(named)) {
     named$record
-  } else if (identical(message, "artifact has a UTF-8 byte-order mark")) {
+  } else if (is_library_message(message, "byte_order_mark")) {
     1
   } else {
     skip_lines + 1
@@ -278,8 +278,7 @@ header_fault_remedy <- function(sample, delimiter, skip_lines, scope) {
 # count is wrong: the reading with that layout when the first data record
 # has one field more than the header, else NULL.
 write_table_reading <- function(sample, layout, failure, delimiter_of, missing_values, scope) {
-  wrong_count <- "data record has the wrong number of fields"
-  if (!layout$header || !identical(failure$message, wrong_count)) return(NULL)
+  if (!layout$header || !is_library_message(failure$message, "wrong_field_count")) return(NULL)
   data_line <- layout$skip_lines + 2
   if (sample_line_count(sample) < data_line) return(NULL)
   split <- sample_record_fields(sample, data_line, delimiter_of, scope)

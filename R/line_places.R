@@ -20,42 +20,24 @@ line_layout <- function(decoder, options) {
 }
 
 # The messages that name no place although one record causes them.
-unplaced_record_messages <- c(
-  "unterminated quoted field", "quote inside unquoted field",
-  "closing quote has a trailing suffix", "data record has the wrong number of fields",
-  "R cannot represent embedded NUL in strings", "artifact has a UTF-8 byte-order mark",
-  "LIBSVM records must be nonblank without leading whitespace", "invalid feature token",
-  "invalid feature index", "feature index is out of range", "duplicate feature index",
-  "feature indices must be strictly increasing", "stored sparse zero is invalid")
-unplaced_record_prefixes <- c("invalid LIBSVM label: ", "invalid feature value: ")
+unplaced_record_ids <- c(
+  "unterminated_quoted_field", "quote_in_unquoted_field", "closing_quote_suffix",
+  "wrong_field_count", "byte_order_mark", "libsvm_blank_record", "invalid_feature_token",
+  "invalid_feature_index", "feature_index_out_of_range", "duplicate_feature_index",
+  "feature_indices_decrease", "stored_sparse_zero", "invalid_libsvm_label",
+  "invalid_feature_value", "embedded_nul")
 
-names_no_place <- function(message) {
-  message %in% unplaced_record_messages ||
-    any(startsWith(message, unplaced_record_prefixes))
-}
-
-header_mismatch_message <- "artifact header does not match declared columns"
-
-# The record and row a message names, or NULL: "... at record N" (a line
-# check, which covers head lines too) or "... at row R, column 'c'" (a
-# cell), read against the declared names so that a quote in a name or a
-# token cannot be taken for the end of the message.
-named_place <- function(message, layout) {
-  at_record <- regmatches(message, regexec(" at record ([0-9]+)$", message))[[1]]
-  if (length(at_record) == 2) {
-    record <- as.numeric(at_record[2])
+# The record and row a parsed message names, or NULL: "... at record N" (a
+# line check, which covers head lines too) or "... at row R, column 'c'" (a
+# cell).
+named_place <- function(parsed, layout) {
+  if (!is.null(parsed$record)) {
+    record <- parsed$record
     row <- if (record > layout$head_count) record - layout$head_count
     return(list(record = record, row = row))
   }
-  for (name in layout$columns) {
-    suffix <- paste0(", column '", name, "'")
-    if (!endsWith(message, suffix)) next
-    stem <- substr(message, 1L, nchar(message) - nchar(suffix))
-    at_row <- regmatches(stem, regexec(" at row ([0-9]+)$", stem))[[1]]
-    if (length(at_row) == 2) {
-      row <- as.numeric(at_row[2])
-      return(list(record = layout$head_count + row, row = row))
-    }
+  if (!is.null(parsed$row)) {
+    return(list(record = layout$head_count + parsed$row, row = parsed$row))
   }
   NULL
 }
@@ -64,8 +46,9 @@ named_place <- function(message, layout) {
 raise_line_failure <- function(envelope, artifact, layout, call) {
   category <- envelope$category
   message <- envelope$message
-  if (identical(category, "decode")) {
-    if (names_no_place(message)) {
+  parsed <- parse_library_message(message, layout$columns)
+  if (identical(category, "decode") && !is.null(parsed)) {
+    if (parsed$id %in% unplaced_record_ids) {
       found <- find_failing_record(artifact, layout, envelope)
       if (!is.null(found)) {
         shown <- record_excerpt(found$bytes)
@@ -73,14 +56,18 @@ raise_line_failure <- function(envelope, artifact, layout, call) {
                           row = found$row, shown = if (nzchar(shown)) shown,
                           remedy = line_remedy(message, found, layout))
       }
-    } else if (identical(message, header_mismatch_message) && layout$header) {
+    } else if (parsed$id == "header_mismatch" && layout$header) {
       raise_header_mismatch(envelope, artifact, layout, call)
     } else {
-      named <- named_place(message, layout)
+      named <- named_place(parsed, layout)
       if (!is.null(named)) {
+        remedy <- if (parsed$id == "invalid_utf8" && !is.null(named$row)) {
+          invalid_utf8_remedy(artifact, layout, named$record)
+        } else {
+          remedy_for(message)
+        }
         raise_in_artifact(category, message, artifact, call, record = named$record,
-                          row = named$row, place_in_message = TRUE,
-                          remedy = remedy_for(message))
+                          row = named$row, place_in_message = TRUE, remedy = remedy)
       }
     }
   }
@@ -91,7 +78,7 @@ raise_line_failure <- function(envelope, artifact, layout, call) {
 # field counts of a record with the wrong number, else the table's.
 line_remedy <- function(message, found, layout) {
   whole <- is.null(found$long)
-  if (identical(message, "data record has the wrong number of fields") && whole &&
+  if (is_library_message(message, "wrong_field_count") && whole &&
       !is.null(layout$options$delimiter)) {
     return(field_count_remedy(found$bytes, layout$options$delimiter, length(layout$columns)))
   }

@@ -221,7 +221,9 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   }
   if (as == "read") check_read_decoder(decoder)
   if (as == "decode") check_decode_settings(options)
-  settings <- if (as == "read" && decoder %in% c("delimited-text", "delimited-text-v3")) {
+  read_delimited <- as == "read" && decoder %in% c("delimited-text", "delimited-text-v3")
+  check_recipe_keys(decoder, options, if (read_delimited) face_only_keys)
+  settings <- if (read_delimited) {
     # Read as vk_read_delim() reads each file, with all it takes: a guessed
     # columns object with its delimiter, spelling and row names, dates, the
     # R face's types, and the same places in failures.

@@ -33,3 +33,28 @@ recipe_in_list_form <- function(options) {
   }
   options
 }
+
+# A key that the decoder does not read is refused with the keys it does read
+# (a typo would otherwise be ignored), at the top of the recipe and in each
+# table's sublist. `face_keys` are read by the R face beside the library's.
+check_recipe_keys <- function(decoder, options, face_keys = character()) {
+  known <- recipe_keys[[decoder]]
+  if (is.null(known) || !is.list(options)) return(invisible())
+  refuse_unknown_keys(options, c(known, face_keys), sprintf("the \"%s\" recipe", decoder))
+  table_keys <- recipe_table_keys[[decoder]]
+  for (table in intersect(names(options), intersect(known, column_tables))) {
+    if (is.list(options[[table]]) && !is.null(table_keys)) {
+      refuse_unknown_keys(options[[table]], table_keys,
+                          sprintf("the \"%s\" table of the \"%s\" recipe", table, decoder))
+    }
+  }
+}
+
+refuse_unknown_keys <- function(options, known, what) {
+  given <- names(options) %||% rep("", length(options))
+  unknown <- setdiff(given, known)
+  if (length(unknown) == 0) return(invisible())
+  quoted <- function(keys) paste0("'", keys, "'", collapse = ", ")
+  stop(sprintf("%s has no key %s; its keys are %s", what, quoted(unknown), quoted(known)),
+       call. = FALSE)
+}

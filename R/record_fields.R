@@ -21,7 +21,6 @@ record_fields <- function(bytes, delimiter, skip = 0) {
 # `delimiters` delimiter bytes.
 file_record_fields <- function(path, delimiter, skip, delimiters) {
   count <- delimiters + 1
-  wrong_count <- "data record has the wrong number of fields"
   columns <- lapply(seq_len(count), function(i) list(name = paste0("f", i), type = "string"))
   envelope <- NULL
   for (k in rev(seq_len(count))) {
@@ -34,7 +33,7 @@ file_record_fields <- function(path, delimiter, skip, delimiters) {
       }, "")
       return(list(fields = values))
     }
-    if (!identical(envelope$message, wrong_count)) break
+    if (!is_library_message(envelope$message, "wrong_field_count")) break
   }
   list(failure = envelope)
 }

@@ -2,53 +2,51 @@
 # file or the call. The remedy follows the place and what shows the fault;
 # the library's own text stays in the condition's library_message.
 
-# Each entry: the library messages it answers (`message` exactly, or a
-# `prefix`), and the remedy, or a function of the failing line's bytes (NULL
-# where unknown) giving one or NULL.
+# The remedies by message id: a text, or a function of the parsed message
+# and the failing line's bytes (NULL where unknown) giving one or NULL.
 remedy_table <- list(
-  list(message = "artifact has a UTF-8 byte-order mark",
-       remedy = "write the file without a byte-order mark (UTF-8, not UTF-8-BOM)"),
-  list(message = "unterminated quoted field",
-       remedy = "a quoted field runs past the end of its line: records are one line each"),
-  list(message = "quote inside unquoted field",
-       remedy = "a quote inside an unquoted field, as files written with quote = FALSE have"),
-  list(prefix = "invalid UTF-8",
-       remedy = "the file is not UTF-8: give its encoding, as in encoding = \"latin1\""),
-  list(prefix = c("invalid float64 value '", "non-finite float64 value '"), remedy = function(message, line) {
-    token <- sub("^[a-z-]+ float64 value '(.*)' at row .*$", "\\1", message)
-    if (tolower(sub("^[-+]", "", token)) %in% c("inf", "infinity", "nan")) {
-      "infinities and NaN have no written form here: write them as missing values"
-    }
-  }),
-  list(message = "feature index is out of range", remedy = function(message, line) {
-    if (!is.null(line) && grepl("(^|[ \t])0:", rawToChar(line[line != as.raw(0)]))) {
+  byte_order_mark = "write the file without a byte-order mark (UTF-8, not UTF-8-BOM)",
+  unterminated_quoted_field =
+    "a quoted field runs past the end of its line: records are one line each",
+  quote_in_unquoted_field =
+    "a quote inside an unquoted field, as files written with quote = FALSE have",
+  invalid_utf8 = "the file is not UTF-8: give its encoding, as in encoding = \"latin1\"",
+  invalid_float64 = function(parsed, line) non_finite_remedy(parsed$values[1]),
+  non_finite_float64 = function(parsed, line) non_finite_remedy(parsed$values[1]),
+  feature_index_out_of_range = function(parsed, line) {
+    if (line_matches(line, "(^|[ \t])0:")) {
       paste("index 0: the file looks zero-based (scikit-learn's default);",
             "write it with zero_based = False")
     }
-  }),
-  list(message = c("invalid feature token", "invalid feature index"),
-       remedy = function(message, line) {
-    if (!is.null(line) && grepl("qid:|#", rawToChar(line[line != as.raw(0)]))) {
-      "qid: and comments are not read"
-    }
-  }),
-  list(prefix = "invalid LIBSVM label: ", remedy = function(message, line) {
-    if (endsWith(message, "value '#'") || (!is.null(line) && identical(line[1], charToRaw("#")))) {
+  },
+  invalid_feature_token = function(parsed, line) {
+    if (line_matches(line, "qid:|#")) "qid: and comments are not read"
+  },
+  invalid_libsvm_label = function(parsed, line) {
+    label <- parse_library_message(parsed$values[1])
+    if (identical(label$values, "#") || identical(line[1], charToRaw("#"))) {
       "comments are not read"
     }
-  })
+  }
 )
+remedy_table$invalid_feature_index <- remedy_table$invalid_feature_token
+
+non_finite_remedy <- function(token) {
+  if (tolower(sub("^[-+]", "", token)) %in% c("inf", "infinity", "nan")) {
+    "infinities and NaN have no written form here: write them as missing values"
+  }
+}
+
+line_matches <- function(line, pattern) {
+  !is.null(line) && grepl(pattern, rawToChar(line[line != as.raw(0)]))
+}
 
 # The remedy for the library's `message`, given the failing line's bytes
 # where they are known; NULL when there is none.
 remedy_for <- function(message, line = NULL) {
-  for (entry in remedy_table) {
-    applies <- message %in% entry$message || any(startsWith(message, entry$prefix %||% character()))
-    if (!applies) next
-    remedy <- entry$remedy
-    return(if (is.function(remedy)) remedy(message, line) else remedy)
-  }
-  NULL
+  parsed <- parse_library_message(message)
+  remedy <- if (!is.null(parsed)) remedy_table[[parsed$id]]
+  if (is.function(remedy)) remedy(parsed, line) else remedy
 }
 
 # The counts of a record with the wrong number of fields, as the library
@@ -66,7 +64,7 @@ field_count_remedy <- function(line, delimiter, expected) {
 # delimited-text recipe" says only that it did), from the recipe itself: the
 # delimiter, then the column names. NULL for any other message or reason.
 recipe_remedy <- function(message, options) {
-  if (!identical(message, "invalid delimited-text recipe") || !is.list(options)) return(NULL)
+  if (!is_library_message(message, "invalid_delimited_recipe") || !is.list(options)) return(NULL)
   delimiter <- options$delimiter
   if (is.character(delimiter) && length(delimiter) == 1 && !is.na(delimiter) &&
       !library_reads_delimiter(delimiter)) {

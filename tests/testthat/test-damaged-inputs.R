@@ -89,76 +89,72 @@ for (i in seq_along(samples)) {
 
 # ---- The messages a damaged artifact may end with ----------------------------
 
-# Templates of the fixed messages: <N> stands for a number, <token> for a
-# quoted token as it was found, <name> for a quoted column name.
-token_templates <- c("invalid float64 value <token>", "non-finite float64 value <token>",
-                     "invalid int64 value <token>", "int64 value is out of range: <token>",
-                     "invalid bool value <token>")
-record_templates <- c("bare carriage return at record <N>", "invalid UTF-8 at record <N>",
-                      "artifact has a UTF-8 byte-order mark")
-nul_template <- "R cannot represent embedded NUL in strings"
-delimited_templates <- c(
-  record_templates, nul_template, "delimited artifact is empty",
-  "artifact header does not match declared columns", "unterminated quoted field",
-  "closing quote has a trailing suffix", "quote inside unquoted field",
-  "data record has the wrong number of fields", paste(token_templates, "at row <N>, column <name>"))
-libsvm_templates <- c(
-  record_templates, "LIBSVM records must be nonblank without leading whitespace",
-  paste0("invalid LIBSVM label: ", token_templates[1:4]), "invalid feature token",
-  "invalid feature index", "feature index is out of range", "duplicate feature index",
-  "feature indices must be strictly increasing",
-  paste0("invalid feature value: ", token_templates[1:2]), "stored sparse zero is invalid")
-json_templates <- paste(
-  c("EOF while parsing a list", "EOF while parsing an object", "EOF while parsing a string",
-    "EOF while parsing a value", "invalid number", "number out of range", "invalid escape",
-    "invalid unicode code point", "lone leading surrogate in hex escape",
-    "unexpected end of hex escape", "trailing characters", "recursion limit exceeded",
-    "trailing comma", "expected `,` or `}`", "expected `,` or `]`", "key must be a string",
-    "expected `:`", "expected value", "expected ident",
-    "control character (\\u0000-\\u001F) found while parsing a string"),
-  "at line <N> column <N>")
-hif_templates <- c(
-  json_templates, nul_template, "expected HIF object", "unknown HIF field",
-  "expected HIF metadata object", "HIF network type does not match recipe", "missing HIF array",
-  "expected HIF array", "expected HIF entity object", "invalid HIF ID", "duplicate HIF entity ID",
-  "expected HIF incidence object", "undirected incidences cannot specify direction",
-  "expected a binary64 JSON number", "expected an int64 JSON value", "expected a JSON string",
-  "expected a JSON boolean", "HIF attrs must be an object", "undeclared HIF attribute",
-  "undeclared HIF weight", "invalid topology table columns",
-  "topology IDs must be int64 or string", "directed incidences require head or tail",
-  "duplicate hyperedge membership")
-topology_templates <- c(
-  "topology table has no columns", "invalid topology table columns",
-  paste("missing topology column", c("id", "source", "target")), "topology IDs cannot be null",
-  "topology IDs must be int64 or string", "duplicate entity ID",
-  "reference and entity ID types differ", "unknown entity ID in topology reference")
-compression_templates <- c(
-  "invalid gzip header", "gzip header field too long",
-  "corrupt gzip stream does not have a matching checksum", "corrupt deflate stream",
-  "incomplete deflate stream", "unexpected end of file", "bzip2: bz2 header missing",
-  "bzip2: invalid data", "bzip2: sequence of operations invalid", "bzip2: invalid parameters",
-  "decompression not finished but EOF reached")
-
-template_pattern <- function(templates) {
-  escaped <- gsub("([][.|()^{}+$*?\\\\])", "\\\\\\1", templates, perl = TRUE)
-  escaped <- gsub("<N>", "[0-9]+", escaped, fixed = TRUE)
-  escaped <- gsub("<token>", "'.*'", escaped, fixed = TRUE)
-  escaped <- gsub("<name>", "'[^']*'", escaped, fixed = TRUE)
-  paste0("^(", paste(escaped, collapse = "|"), ")$")
+# Which of the library's messages each decoder may end with, by id; their
+# texts and places come from the library's message table.
+catalogue <- vellumkite:::library_messages
+escape_pattern <- function(text) gsub("([][.|()^{}+$*?\\\\])", "\\\\\\1", text, perl = TRUE)
+place_patterns <- c(none = "", record = " at record [0-9]+",
+                    row_column = " at row [0-9]+, column '[^']*'",
+                    line_column = " at line [0-9]+ column [0-9]+")
+# A message's pattern: each {slot} any text, then its place, unless it is
+# nested in another message, which names the place if any.
+id_patterns <- function(ids, placed = TRUE) {
+  rows <- match(ids, catalogue$id)
+  stopifnot(!anyNA(rows))
+  texts <- gsub("\\\\\\{[a-z_]+\\\\\\}", ".*", escape_pattern(catalogue$text[rows]))
+  if (placed) paste0(texts, place_patterns[catalogue$place[rows]]) else texts
 }
+nested_patterns <- function(outer, inner) {
+  sub(".*", paste0("(", paste(id_patterns(inner, placed = FALSE), collapse = "|"), ")"),
+      id_patterns(outer), fixed = TRUE)
+}
+token_ids <- c("invalid_float64", "non_finite_float64", "invalid_int64", "int64_out_of_range",
+               "invalid_bool")
+record_ids <- c("bare_carriage_return", "invalid_utf8", "byte_order_mark")
+delimited_patterns <- id_patterns(c(
+  record_ids, "embedded_nul", "delimited_empty", "header_mismatch",
+  "unterminated_quoted_field", "closing_quote_suffix", "quote_in_unquoted_field",
+  "wrong_field_count", token_ids))
+libsvm_patterns <- c(
+  id_patterns(c(record_ids, "libsvm_blank_record", "invalid_feature_token",
+                "invalid_feature_index", "feature_index_out_of_range", "duplicate_feature_index",
+                "feature_indices_decrease", "stored_sparse_zero")),
+  nested_patterns("invalid_libsvm_label", token_ids[1:4]),
+  nested_patterns("invalid_feature_value", token_ids[1:2]))
+json_patterns <- id_patterns(catalogue$id[catalogue$place == "line_column"])
+hif_patterns <- c(json_patterns, id_patterns(c(
+  "embedded_nul", "hif_expected_object", "hif_unknown_field", "hif_expected_metadata",
+  "hif_network_type", "hif_missing_array", "hif_expected_array", "hif_expected_entity",
+  "hif_invalid_id", "hif_duplicate_id", "hif_expected_incidence", "hif_direction_forbidden",
+  "json_expected_float64", "json_expected_int64", "json_expected_string", "json_expected_bool",
+  "hif_attrs_not_object", "hif_undeclared_attribute", "hif_undeclared_weight",
+  "topology_invalid_columns", "topology_id_type", "hif_direction_required",
+  "hif_duplicate_membership")))
+topology_patterns <- id_patterns(c(
+  "topology_no_columns", "topology_invalid_columns", "topology_missing_column",
+  "topology_null_id", "topology_id_type", "topology_duplicate_id", "topology_reference_type",
+  "topology_unknown_reference"))
+compression_patterns <- id_patterns(c(
+  "gzip_invalid_header", "gzip_field_too_long", "gzip_checksum_mismatch",
+  "gzip_corrupt_deflate", "gzip_incomplete_deflate", "gzip_unexpected_end",
+  "bzip2_header_missing", "bzip2_invalid_data", "bzip2_sequence", "bzip2_parameters",
+  "bzip2_unfinished"))
 
-decoder_templates <- list(
-  "delimited-text" = delimited_templates,
-  "delimited-text-v3" = c(delimited_templates, "delimited artifact ended in the preamble"),
-  "libsvm" = libsvm_templates, "libsvm-split" = libsvm_templates, "hif" = hif_templates,
-  "graph-tables" = c(delimited_templates, topology_templates))
+whole_pattern <- function(patterns) paste0("^(", paste(patterns, collapse = "|"), ")$")
+
+decoder_message_patterns <- list(
+  "delimited-text" = delimited_patterns,
+  "delimited-text-v3" = c(delimited_patterns, id_patterns("ended_in_preamble")),
+  "libsvm" = libsvm_patterns, "libsvm-split" = libsvm_patterns, "hif" = hif_patterns,
+  "graph-tables" = c(delimited_patterns, topology_patterns))
 # The patterns of each decoder's messages, alone and with those of damaged
 # compressed data.
-decoder_patterns <- lapply(decoder_templates, template_pattern)
-compressed_patterns <- lapply(decoder_templates, function(templates) {
-  template_pattern(c(templates, compression_templates))
+decoder_patterns <- lapply(decoder_message_patterns, whole_pattern)
+compressed_patterns <- lapply(decoder_message_patterns, function(patterns) {
+  whole_pattern(c(patterns, compression_patterns))
 })
-topology_pattern <- template_pattern(topology_templates)
+topology_pattern <- whole_pattern(topology_patterns)
+nul_message <- catalogue$text[catalogue$id == "embedded_nul"]
 
 # ---- Records, fields and rows ------------------------------------------------
 
@@ -279,7 +275,7 @@ typed_field <- function(bytes, type, missing_values) {
   refused <- function(prefix) list(message = paste0(prefix, " '", text, "'"))
   switch(
     type,
-    string = if (has_nul) list(message = nul_template, whole = TRUE) else
+    string = if (has_nul) list(message = nul_message, whole = TRUE) else
       list(value = text, valid = TRUE),
     int64 = if (!grepl("^-?(0|[1-9][0-9]*)$", text)) refused("invalid int64 value") else
       if (!int64_in_range(text)) refused("int64 value is out of range:") else

@@ -17,8 +17,12 @@ test_that("every message the R face knows comes with its remedy", {
       "a quote inside an unquoted field, as files written with quote = FALSE have")),
     list(text = c(as.raw(c(0xEF, 0xBB, 0xBF)), charToRaw("a,b\n1,2\n")),
          remedy = "write the file without a byte-order mark (UTF-8, not UTF-8-BOM)"),
-    list(text = c(charToRaw("a,b\n1,"), as.raw(0xE9), charToRaw("\n")), columns = c(a = "int64", b = "string"),
-         remedy = "the file is not UTF-8: give its encoding, as in encoding = \"latin1\""),
+    # The column of a byte that is not UTF-8, by the library's split: the
+    # quoted comma before it does not end the field.
+    list(text = c(charToRaw("a,b,c\n1,\"x,"), as.raw(0xE9), charToRaw("\",3\n")),
+         columns = c(a = "int64", b = "string", c = "int64"),
+         remedy = paste("column 'b' holds bytes that are not UTF-8: give the file's encoding,",
+                        "as in encoding = \"latin1\"")),
     # No remedy where the message says it all.
     list(text = "a,b\nx,2\n", remedy = NULL)
   )
