@@ -80,6 +80,7 @@ raise_line_failure <- function(envelope, artifact, layout, call) {
       if (!is.null(named)) {
         raise_in_artifact(category, message, artifact, call, record = named$record,
                           row = named$row, place_in_message = TRUE,
+                          shown = renamed_end_note(message, artifact),
                           remedy = remedy_for(message))
       }
     }
