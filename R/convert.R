@@ -229,9 +229,10 @@ vk_as_data_frame <- function(x, int64 = c("double", "integer64", "character")) {
 #'   installed) with one vertex per node, in the node table's order, and one
 #'   edge per edge row, in order, directed or not as the result says. Every
 #'   node column becomes a vertex attribute of its name and every edge column
-#'   but `source` and `target` an edge attribute; when the node table has no
-#'   column `"name"`, the vertex attribute `"name"` holds the IDs as text, so
-#'   that vertices can be looked up by ID. int64 attributes are taken as
+#'   but `source` and `target` (or the two that [vk_read_graph_tables()] was
+#'   told to read as them, such as `from` and `to`) an edge attribute; when
+#'   the node table has no column `"name"`, the vertex attribute `"name"`
+#'   holds the IDs as text, so that vertices can be looked up by ID. int64 attributes are taken as
 #'   `int64` says.
 #' * `vk_hif_incidence()`: a `dgCMatrix` (Matrix must be installed) with one
 #'   row per node and one column per hyperedge, in the result's order, named
@@ -316,14 +317,17 @@ vk_as_igraph <- function(x, int64 = c("double", "integer64", "character")) {
   frames <- graph_frames_of(x, int64)
   nodes <- frames$nodes
   edges <- frames$edges
-  if (!is.data.frame(edges) || is.null(nodes$id) || is.null(edges$source) ||
-      is.null(edges$target)) {
-    stop("expected graph tables: nodes with 'id', edges with 'source' and 'target'",
-         call. = FALSE)
+  # vk_read_graph_tables() notes the endpoint columns it read under other names.
+  ends <- if (is.data.frame(edges)) attr(edges, "vellumkite_ends")
+  ends <- ends %||% c(source = "source", target = "target")
+  if (!is.data.frame(edges) || is.null(nodes$id) || is.null(edges[[ends[["source"]]]]) ||
+      is.null(edges[[ends[["target"]]]])) {
+    stop(sprintf("expected graph tables: nodes with 'id', edges with '%s' and '%s'",
+                 ends[["source"]], ends[["target"]]), call. = FALSE)
   }
   ids <- as.character(nodes$id)
-  from <- match(as.character(edges$source), ids)
-  to <- match(as.character(edges$target), ids)
+  from <- match(as.character(edges[[ends[["source"]]]]), ids)
+  to <- match(as.character(edges[[ends[["target"]]]]), ids)
   if (anyNA(from) || anyNA(to)) stop("an edge names a node that is not in the node table",
                                      call. = FALSE)
   graph <- igraph::make_empty_graph(length(ids), directed = isTRUE(frames$directed))
@@ -332,7 +336,7 @@ vk_as_igraph <- function(x, int64 = c("double", "integer64", "character")) {
   for (column in names(nodes)) {
     graph <- igraph::set_vertex_attr(graph, column, value = nodes[[column]])
   }
-  for (column in setdiff(names(edges), c("source", "target"))) {
+  for (column in setdiff(names(edges), ends)) {
     graph <- igraph::set_edge_attr(graph, column, value = edges[[column]])
   }
   graph

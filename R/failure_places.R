@@ -55,7 +55,7 @@ raise_graph_failure <- function(envelope, artifacts, options, call) {
     decoded[[i]] <- result$value$components
   }
   if (length(decoded) == 2 && identical(envelope$category, "decode")) {
-    fault <- first_graph_fault(decoded[[1]], decoded[[2]])
+    fault <- first_graph_fault(decoded[[1]], decoded[[2]], tables[[2]]$ends)
     if (!is.null(fault) && identical(fault$message, envelope$message)) {
       # A table's records are its header and then one per row.
       row <- if (!is.null(fault$row)) as.numeric(fault$row)
@@ -82,7 +82,7 @@ in_roles <- function(artifacts, roles) {
 # One of the artifacts, when which one cannot be told.
 either_artifact <- function(artifacts) {
   kept <- Filter(function(artifact) !isTRUE(artifact$temporary), artifacts)
-  paths <- vapply(kept, function(artifact) artifact$path, "")
+  paths <- vapply(kept, function(artifact) artifact$reported_path %||% artifact$path, "")
   list(label = paste(vapply(artifacts, function(artifact) artifact$label, ""),
                      collapse = " or "),
        path = if (length(paths) > 0) paths, temporary = FALSE)

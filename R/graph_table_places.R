@@ -7,8 +7,9 @@
 # The first fault of the graph made of the decoded `nodes` and `edges`
 # components, as list(message, table, row, shown), `table` 1 for the node
 # table and 2 for the edge table, `row` NULL for a fault of a whole column;
-# or NULL when the checks pass.
-first_graph_fault <- function(nodes, edges) {
+# or NULL when the checks pass. `ends`, c(source = , target = ), are the
+# names the table itself gives its endpoint columns, which `shown` uses.
+first_graph_fault <- function(nodes, edges, ends = NULL) {
   ids <- component_named(nodes, "id")
   if (is.null(ids)) return(graph_fault(library_text("topology_missing_column", "id"), 1))
   fault <- entity_id_fault(ids, 1)
@@ -16,21 +17,22 @@ first_graph_fault <- function(nodes, edges) {
   for (end in c("source", "target")) {
     references <- component_named(edges, end)
     if (is.null(references)) return(graph_fault(library_text("topology_missing_column", end), 2))
+    named <- if (is.null(ends)) end else escape_text(ends[[end]])
     if (!identical(references$logical_type, ids$logical_type)) {
       return(graph_fault(library_text("topology_reference_type"), 2, shown = sprintf(
-        "column '%s' is %s where node IDs are %s", end, references$logical_type,
+        "column '%s' is %s where node IDs are %s", named, references$logical_type,
         ids$logical_type)))
     }
     missing <- which(!references$valid)
     if (length(missing) > 0) {
       return(graph_fault(library_text("topology_null_id"), 2, missing[1],
-                         sprintf("its %s is missing", end)))
+                         sprintf("its %s is missing", named)))
     }
     unknown <- which(!(references$values %in% ids$values))
     if (length(unknown) > 0) {
       row <- unknown[1]
       return(graph_fault(library_text("topology_unknown_reference"), 2, row, sprintf(
-        "%s '%s' is not a node's id", end, escape_text(references$values[row]))))
+        "%s '%s' is not a node's id", named, escape_text(references$values[row]))))
     }
   }
   edge_ids <- component_named(edges, "id")

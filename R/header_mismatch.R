@@ -8,7 +8,15 @@ raise_header_mismatch <- function(envelope, artifact, layout, call) {
   split <- record_fields(head, layout$options$delimiter, skip = layout$skip_lines)
   shown <- NULL
   if (!is.null(split$fields) && !identical(split$fields, layout$columns)) {
-    shown <- header_mismatch_detail(split$fields, layout$columns)
+    fields <- split$fields
+    declared <- layout$columns
+    # An edge table read from a copy with its endpoint names swapped is told
+    # in the file's own names.
+    if (!is.null(artifact$ends)) {
+      fields <- swap_end_names(fields, artifact$ends)
+      declared <- swap_end_names(declared, artifact$ends)
+    }
+    shown <- header_mismatch_detail(fields, declared)
   }
   raise_in_artifact(envelope$category, envelope$message, artifact, call,
                     record = layout$head_count, shown = shown)

@@ -67,7 +67,8 @@ raise_line_failure <- function(envelope, artifact, layout, call) {
           remedy_for(message)
         }
         raise_in_artifact(category, message, artifact, call, record = named$record,
-                          row = named$row, place_in_message = TRUE, remedy = remedy)
+                          row = named$row, place_in_message = TRUE,
+                          shown = renamed_end_note(message, artifact), remedy = remedy)
       }
     }
   }

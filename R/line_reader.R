@@ -19,6 +19,7 @@ reader_piece_bytes <- 4194304L
 #   list(head, size): its first bytes and its length, size 0 at the end.
 # - copy_lines(n, out): streams the next n lines to `out`; the offsets of
 #   their ends from the first byte copied.
+# - copy_rest(out): streams every unread byte to `out`.
 line_reader <- function(path, compression) {
   connection <- open_decompressed(path, compression)
   # The unread bytes are buffer[position:length(buffer)].
@@ -140,8 +141,16 @@ line_reader <- function(path, compression) {
     ends
   }
 
+  copy_rest <- function(out) {
+    repeat {
+      fill(1L)
+      if (available() == 0) break
+      writeBin(take(available()), out)
+    }
+  }
+
   list(take_lines = take_lines, take_run = take_run, copy_line = copy_line,
-       copy_lines = copy_lines, close = function() close(connection))
+       copy_lines = copy_lines, copy_rest = copy_rest, close = function() close(connection))
 }
 
 # Copies `size` bytes of the file `from`, from offset `start`, to the open

@@ -117,12 +117,14 @@ decode_request <- function(decoder, artifacts, options, call) {
 # artifacts, the recipe's texts in UTF-8, the decode with a failure raised in
 # place, and the artifacts released on every path. The recipe is built
 # before any input is touched. Returns the components and the artifacts,
-# whose labels name them in later messages.
-read_artifacts <- function(decoder, inputs, compression, options, call) {
+# whose labels name them in later messages. `prepare(artifacts, scope)`, when
+# given, gives the artifacts the library reads in their place.
+read_artifacts <- function(decoder, inputs, compression, options, call, prepare = NULL) {
   options <- utf8_texts(options)
   scope <- temporary_scope()
   on.exit(release_scope(scope))
   artifacts <- artifacts_for(inputs, compression, scope)
+  if (!is.null(prepare)) artifacts <- prepare(artifacts, scope)
   value <- decode_request(decoder, artifacts, options, call)
   list(components = value$components, artifacts = artifacts)
 }
@@ -493,8 +495,20 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 #'   [vk_read_delim()].
 #' @param node_columns,edge_columns The tables' columns, in the forms
 #'   [vk_read_delim()] takes. The node table needs an `id` column, the edge
-#'   table `source` and `target` columns of the same type (int64 or string).
+#'   table its two endpoint columns (see `source` and `target`) of the same
+#'   type as `id` (int64 or string).
 #' @param directed Whether the edges are directed; recorded in the result.
+#' @param source,target The names of the edge table's endpoint columns,
+#'   each declared once in `edge_columns`: by default `"source"` and
+#'   `"target"`; `source = "from", target = "to"` reads igraph's edge files.
+#'   Other names cost a copy: the graph decoder knows the endpoints only as
+#'   `source` and `target`, so the edge table is copied once to a temporary
+#'   file, decompressed, with those two names put in its header line (each
+#'   header field then written quoted) and every other line as it is; a
+#'   compressed edge table is then also read once more by the library, to
+#'   check its compression. The edges frame keeps the given names. No
+#'   other declared edge column may be called `source` or `target`. Names
+#'   that are not declared are refused before anything is read.
 #' @param delimiter,missing_values As in [vk_read_delim()], for both tables.
 #' @param compression One compression for both files or one per file; by
 #'   default told from each file's first bytes.
@@ -503,14 +517,19 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 #' @param lazy As in [vk_read_delim()].
 #'
 #' @return `list(directed, nodes, edges)`: the flag and two data frames, as
-#'   [vk_as_graph_frames()] gives them.
+#'   [vk_as_graph_frames()] gives them. Under other endpoint names the edges
+#'   frame has those names and notes them in its attribute
+#'   `"vellumkite_ends"`, `c(source = , target = )`, for [vk_as_igraph()].
 #'
 #' @section Failures:
 #' As for [vk_read_delim()], with the table named: a fault in a table's
 #' text is placed in that table. The graph's own checks (unknown, missing or
 #' repeated IDs) are `"vellumkite_decode_error"` conditions that name the
 #' table, the record and row, and the ID at fault. See the graph-tables
-#' section of [vk_decode()].
+#' section of [vk_decode()]. An edge table read under other endpoint names
+#' is named as the file given, never as its copy, and what the R face adds
+#' to a message uses those names; the library's own text says `source` and
+#' `target`.
 #'
 #' @seealso [vk_as_graph_frames()], [vk_as_igraph()].
 #' @examples
@@ -522,18 +541,45 @@ vk_read_libsvm_split <- function(train, test, feature_count,
 #'   edge_columns = c(source = "int64", target = "int64", km = "float64"))
 #' graph$edges
 #' if (requireNamespace("igraph", quietly = TRUE)) vk_as_igraph(graph)
+#'
+#' # igraph's edge files name the endpoints "from" and "to".
+#' from_to <- tempfile(fileext = ".csv")
+#' writeLines(c("from,to,km", "1,2,10.5", "2,3,4"), from_to)
+#' graph <- vk_read_graph_tables(
+#'   nodes, from_to,
+#'   node_columns = c(id = "int64", name = "string", elevation_m = "float64"),
+#'   edge_columns = c(from = "int64", to = "int64", km = "float64"),
+#'   source = "from", target = "to")
+#' graph$edges
+#' unlink(from_to)
 #' @export
 vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, directed = FALSE,
+                                 source = "source", target = "target",
                                  delimiter = ",", missing_values = c("NA", ""),
                                  compression = NULL,
                                  int64 = c("double", "integer64", "character"), lazy = TRUE) {
   int64 <- match.arg(int64)
   check_lazy(lazy)
+  call <- sys.call()
+  ends <- graph_ends(source, target)
   options <- list(nodes = delimited_recipe(node_columns, delimiter, missing_values),
                   edges = delimited_recipe(edge_columns, delimiter, missing_values),
                   directed = directed)
-  read <- read_artifacts("graph-tables", list(nodes, edges), compression, options, sys.call())
-  vk_as_graph_frames(made_components(read$components, lazy, int64), int64)
+  if (is.null(ends)) {
+    read <- read_artifacts("graph-tables", list(nodes, edges), compression, options, call)
+    return(vk_as_graph_frames(made_components(read$components, lazy, int64), int64))
+  }
+  check_graph_ends(ends, edge_columns)
+  options$edges$columns <- library_end_columns(edge_columns, ends)
+  read <- read_artifacts("graph-tables", list(nodes, edges), compression, options, call,
+                         prepare = function(artifacts, scope) {
+    artifacts[[2]] <- renamed_edge_table(artifacts[[2]], ends, delimiter, scope, call)
+    artifacts
+  })
+  graph <- vk_as_graph_frames(made_components(read$components, lazy, int64), int64)
+  names(graph$edges) <- swap_end_names(names(graph$edges), ends)
+  attr(graph$edges, "vellumkite_ends") <- ends
+  graph
 }
 
 #' Read a HIF hypergraph

@@ -36,9 +36,10 @@ components: \code{nodes} and \code{edges} for graph tables; \code{nodes},
 installed) with one vertex per node, in the node table's order, and one
 edge per edge row, in order, directed or not as the result says. Every
 node column becomes a vertex attribute of its name and every edge column
-but \code{source} and \code{target} an edge attribute; when the node table has no
-column \code{"name"}, the vertex attribute \code{"name"} holds the IDs as text, so
-that vertices can be looked up by ID. int64 attributes are taken as
+but \code{source} and \code{target} (or the two that \code{\link[=vk_read_graph_tables]{vk_read_graph_tables()}} was
+told to read as them, such as \code{from} and \code{to}) an edge attribute; when
+the node table has no column \code{"name"}, the vertex attribute \code{"name"}
+holds the IDs as text, so that vertices can be looked up by ID. int64 attributes are taken as
 \code{int64} says.
 \item \code{vk_hif_incidence()}: a \code{dgCMatrix} (Matrix must be installed) with one
 row per node and one column per hyperedge, in the result's order, named

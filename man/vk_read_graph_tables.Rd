@@ -10,6 +10,8 @@ vk_read_graph_tables(
   node_columns,
   edge_columns,
   directed = FALSE,
+  source = "source",
+  target = "target",
   delimiter = ",",
   missing_values = c("NA", ""),
   compression = NULL,
@@ -24,9 +26,22 @@ expanded), or literal text, raw vectors or connections as for
 
 \item{node_columns, edge_columns}{The tables' columns, in the forms
 \code{\link[=vk_read_delim]{vk_read_delim()}} takes. The node table needs an \code{id} column, the edge
-table \code{source} and \code{target} columns of the same type (int64 or string).}
+table its two endpoint columns (see \code{source} and \code{target}) of the same
+type as \code{id} (int64 or string).}
 
 \item{directed}{Whether the edges are directed; recorded in the result.}
+
+\item{source, target}{The names of the edge table's endpoint columns,
+each declared once in \code{edge_columns}: by default \code{"source"} and
+\code{"target"}; \verb{source = "from", target = "to"} reads igraph's edge files.
+Other names cost a copy: the graph decoder knows the endpoints only as
+\code{source} and \code{target}, so the edge table is copied once to a temporary
+file, decompressed, with those two names put in its header line (each
+header field then written quoted) and every other line as it is; a
+compressed edge table is then also read once more by the library, to
+check its compression. The edges frame keeps the given names. No
+other declared edge column may be called \code{source} or \code{target}. Names
+that are not declared are refused before anything is read.}
 
 \item{delimiter, missing_values}{As in \code{\link[=vk_read_delim]{vk_read_delim()}}, for both tables.}
 
@@ -40,7 +55,9 @@ doubles by default.}
 }
 \value{
 \code{list(directed, nodes, edges)}: the flag and two data frames, as
-\code{\link[=vk_as_graph_frames]{vk_as_graph_frames()}} gives them.
+\code{\link[=vk_as_graph_frames]{vk_as_graph_frames()}} gives them. Under other endpoint names the edges
+frame has those names and notes them in its attribute
+\code{"vellumkite_ends"}, \code{c(source = , target = )}, for \code{\link[=vk_as_igraph]{vk_as_igraph()}}.
 }
 \description{
 \code{vk_read_graph_tables()} decodes a graph given as two delimited tables
@@ -54,7 +71,10 @@ As for \code{\link[=vk_read_delim]{vk_read_delim()}}, with the table named: a fa
 text is placed in that table. The graph's own checks (unknown, missing or
 repeated IDs) are \code{"vellumkite_decode_error"} conditions that name the
 table, the record and row, and the ID at fault. See the graph-tables
-section of \code{\link[=vk_decode]{vk_decode()}}.
+section of \code{\link[=vk_decode]{vk_decode()}}. An edge table read under other endpoint names
+is named as the file given, never as its copy, and what the R face adds
+to a message uses those names; the library's own text says \code{source} and
+\code{target}.
 }
 
 \examples{
@@ -66,6 +86,17 @@ graph <- vk_read_graph_tables(
   edge_columns = c(source = "int64", target = "int64", km = "float64"))
 graph$edges
 if (requireNamespace("igraph", quietly = TRUE)) vk_as_igraph(graph)
+
+# igraph's edge files name the endpoints "from" and "to".
+from_to <- tempfile(fileext = ".csv")
+writeLines(c("from,to,km", "1,2,10.5", "2,3,4"), from_to)
+graph <- vk_read_graph_tables(
+  nodes, from_to,
+  node_columns = c(id = "int64", name = "string", elevation_m = "float64"),
+  edge_columns = c(from = "int64", to = "int64", km = "float64"),
+  source = "from", target = "to")
+graph$edges
+unlink(from_to)
 }
 \seealso{
 \code{\link[=vk_as_graph_frames]{vk_as_graph_frames()}}, \code{\link[=vk_as_igraph]{vk_as_igraph()}}.
