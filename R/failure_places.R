@@ -21,7 +21,8 @@ raise_with_place <- function(envelope, request, call) {
          "delimited-text" = , "delimited-text-v3" = , libsvm = raise_line_failure(
            envelope, artifacts[[1]], line_layout(request$decoder, request$options), call),
          "libsvm-split" = raise_split_failure(envelope, artifacts, request$options, call),
-         "graph-tables" = raise_graph_failure(envelope, artifacts, request$options, call))
+         "graph-tables" = raise_graph_failure(envelope, artifacts, request$options, call),
+         hif = raise_hif_failure(envelope, artifacts[[1]], request$options, call))
   raise_in_artifact(envelope$category, envelope$message, artifacts[[1]], call)
 }
 

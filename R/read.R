@@ -614,7 +614,10 @@ vk_read_graph_tables <- function(nodes, edges, node_columns, edge_columns, direc
 #' A document that departs from the recipe raises a `"vellumkite_decode_error"`
 #' condition with the library's message and the file; see the HIF section
 #' of [vk_decode()] for the rules and messages. A JSON syntax fault names its
-#' line and column; the other faults are not placed within the document.
+#' line and column; the other faults are not placed within the document. An
+#' `"undeclared HIF attribute"` of a file that can be read again gains the
+#' attribute's name and its table (in `remedy` too) where decoding again with
+#' it declared confirms them.
 #'
 #' @seealso [vk_as_graph_frames()], [vk_hif_incidence()].
 #' @examples

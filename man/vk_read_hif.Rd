@@ -61,7 +61,10 @@ incidence matrix.
 A document that departs from the recipe raises a \code{"vellumkite_decode_error"}
 condition with the library's message and the file; see the HIF section
 of \code{\link[=vk_decode]{vk_decode()}} for the rules and messages. A JSON syntax fault names its
-line and column; the other faults are not placed within the document.
+line and column; the other faults are not placed within the document. An
+\code{"undeclared HIF attribute"} of a file that can be read again gains the
+attribute's name and its table (in \code{remedy} too) where decoding again with
+it declared confirms them.
 }
 
 \examples{
