@@ -116,9 +116,8 @@ check_compressed_table <- function(artifact, call = NULL) {
   options <- list(columns = list(list(name = "line", type = "string")), delimiter = ",",
                   missing_values = NULL, header = FALSE, skip_lines = .Machine$integer.max)
   envelope <- library_decode("delimited-text-v3", artifact$path, artifact$compression, options)
-  if (is.null(envelope$category) ||
-      identical(envelope$message, "delimited artifact ended in the preamble") ||
-      grepl(" at record [0-9]+$", envelope$message)) {
+  if (is.null(envelope$category) || is_library_message(envelope$message, "ended_in_preamble") ||
+      !is.null(parse_library_message(envelope$message)$record)) {
     return(invisible())
   }
   artifact$label <- sprintf("the edge table (%s)", artifact$label)
@@ -129,10 +128,8 @@ check_compressed_table <- function(artifact, call = NULL) {
 # for one of the ends, or NULL.
 renamed_end_note <- function(message, artifact) {
   ends <- artifact$ends
-  for (end in names(ends)) {
-    if (grepl(sprintf(", column '%s'$", end), message)) {
-      return(sprintf("column '%s' is the table's '%s'", end, escape_text(ends[[end]])))
-    }
+  end <- parse_library_message(message, names(ends))$column
+  if (is.character(end) && end %in% names(ends)) {
+    sprintf("column '%s' is the table's '%s'", end, escape_text(ends[[end]]))
   }
-  NULL
 }

@@ -6,8 +6,6 @@
 # holds the name, and taking them away half by half leaves one, which is
 # confirmed when its absence alone brings the failure back.
 
-undeclared_attribute_message <- "undeclared HIF attribute"
-
 # The tables in the order the library reads them: the recipe's key, whose
 # attributes a message says they are, and the argument of vk_read_hif()
 # that declares them.
@@ -40,7 +38,7 @@ probe_types <- c("bool", "string")
 # `options`, naming the undeclared attribute where one is found.
 raise_hif_failure <- function(envelope, artifact, options, call) {
   if (identical(envelope$category, "decode") &&
-      identical(envelope$message, undeclared_attribute_message)) {
+      is_library_message(envelope$message, "hif_undeclared_attribute")) {
     found <- find_undeclared_attribute(artifact, options, envelope)
     if (!is.null(found)) {
       table <- hif_tables[[found$table]]
