@@ -20,6 +20,7 @@ reader_piece_bytes <- 4194304L
 # - copy_lines(n, out): streams the next n lines to `out`; the offsets of
 #   their ends from the first byte copied.
 # - copy_rest(out): streams every unread byte to `out`.
+# - skip_bytes(n): passes over the next n bytes.
 line_reader <- function(path, compression) {
   connection <- open_decompressed(path, compression)
   # The unread bytes are buffer[position:length(buffer)].
@@ -141,6 +142,26 @@ line_reader <- function(path, compression) {
     ends
   }
 
+  # Passes over the next n bytes, which are read but not kept.
+  skip_bytes <- function(n) {
+    while (n > 0) {
+      if (available() == 0) {
+        if (ended) break
+        piece <- readBin(connection, "raw", min(n, reader_piece_bytes))
+        if (length(piece) == 0) ended <<- TRUE
+        n <- n - length(piece)
+      } else {
+        k <- min(n, available())
+        position <<- position + k
+        n <- n - k
+        if (position > length(buffer)) {
+          buffer <<- raw()
+          position <<- 1L
+        }
+      }
+    }
+  }
+
   copy_rest <- function(out) {
     repeat {
       fill(1L)
@@ -150,7 +171,8 @@ line_reader <- function(path, compression) {
   }
 
   list(take_lines = take_lines, take_run = take_run, copy_line = copy_line,
-       copy_lines = copy_lines, copy_rest = copy_rest, close = function() close(connection))
+       copy_lines = copy_lines, skip_bytes = skip_bytes, copy_rest = copy_rest,
+       close = function() close(connection))
 }
 
 # Copies `size` bytes of the file `from`, from offset `start`, to the open

@@ -4,8 +4,8 @@
 # is searched. The failure is caught; each timing includes a gc() after the
 # call, since the search leaves the garbage of the pieces it decoded. The
 # two calls alternate within each round; the medians of the rounds (five by
-# default) and their ratio are printed. The search is meant to cost at most
-# three times a successful read.
+# default) and their ratio are printed. The failing call is meant to cost at
+# most 1.5 times a successful read.
 #
 #   R_LIBS=.rlib Rscript bench/r/place_cost.R DATA_DIR [rounds]
 #
@@ -65,6 +65,6 @@ cat(sprintf("\ncsv_main.csv (%.1f MB, %d lines), median of %d rounds, calls alte
             file.size(path) / 1e6, lines, rounds))
 cat(sprintf("  successful read          %7.3f s\n", medians[["success"]]))
 cat(sprintf("  failure with its place   %7.3f s\n", medians[["failure"]]))
-cat(sprintf("  ratio                    %7.2fx (at most 3x: %s)\n", ratio,
-            if (ratio <= 3) "yes" else "NO"))
+cat(sprintf("  ratio                    %7.2fx (at most 1.5x: %s)\n", ratio,
+            if (ratio <= 1.5) "yes" else "NO"))
 unlink(damaged)

@@ -77,6 +77,24 @@ test_that("delimited faults without a place are found at their record and row", 
   expect_identical(c(read$failure$record, read$failure$row), c(2, 1))
 })
 
+test_that("a fault after several runs is counted to its record, with and without head lines", {
+  rows <- sprintf("%d,name%d,%d.5", 1:60000, 1:60000, 1:60000)
+  cases <- list(
+    list(head = "id,name,score", compression = "none", header = TRUE),
+    list(head = "id,name,score", compression = "gzip", header = TRUE),
+    list(head = character(), compression = "none", header = FALSE),
+    list(head = character(), compression = "bzip2", header = FALSE))
+  for (case in cases) {
+    head_count <- length(case$head)
+    for (at in c(52345, 60000)) {
+      path <- lines_artifact(c(case$head, damaged(rows, at, "1,\"open")), case$compression)
+      failure <- failure_of(vk_read_delim(path, csv_types, header = case$header))
+      info <- paste(case$compression, case$header, at)
+      expect_identical(c(failure$record, failure$row), c(at + head_count, at), info = info)
+    }
+  }
+})
+
 test_that("messages that name their place gain the artifact and fill record and row", {
   cases <- list(
     list("3999,name3999,x", "invalid float64 value 'x' at row ROW, column 'score'"),

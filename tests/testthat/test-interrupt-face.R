@@ -53,8 +53,11 @@ interrupted_child <- function(call, delay, dir) {
     "writeLines(as.character(Sys.getpid()), file.path(round, 'pid'))",
     sprintf("result <- outcome(%s)", call),
     "ended <- as.numeric(Sys.time())",
-    "while (!file.exists(file.path(round, 'sent'))) Sys.sleep(0.01)",
-    "Sys.sleep(0.05)",
+    # A call that ends before the signal comes must still report: the
+    # signal then lands here, and is let go.
+    "calm <- function(expr) tryCatch(expr, interrupt = function(e) NULL)",
+    "while (!file.exists(file.path(round, 'sent'))) calm(Sys.sleep(0.01))",
+    "calm(Sys.sleep(0.05))",
     "sent <- as.numeric(readLines(file.path(round, 'sent')))",
     "left <- length(list.files(tempdir(), '^vellumkite-'))",
     "writeLines(c(result, ended - sent, left), file.path(round, 'outcome'))"
