@@ -1,8 +1,8 @@
 // Writes R/library_catalogue.R: the core's messages (and those of a value R
-// cannot hold) and the recipe keys the request entries read, as R tables. The R package explains and locates the
-// library's messages by these rows and refuses keys no decoder reads, so it
-// holds no copy of either list written by hand. `make catalogue` runs it; a
-// test of tests/lib fails while the committed file differs from its output.
+// cannot hold) and the recipe keys the request entries read, as R tables. The R package explains
+// and locates the library's messages by these rows and refuses keys no decoder reads, so it holds
+// no copy of either list written by hand. `make catalogue` runs it; a test of tests/lib fails while
+// the committed file differs from its output.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -42,7 +42,8 @@ DecodedComponents run_delimited_text_entry(const DecodeInputs& inputs) {
 
 DecodedComponents run_delimited_text_v3_entry(const DecodeInputs& inputs) {
   VK_ASSIGN_OR_RETURN(bool header, read_flag(inputs.options, recipe_key::header));
-  VK_ASSIGN_OR_RETURN(std::uint64_t skip_lines, read_dimension(inputs.options, recipe_key::skip_lines));
+  VK_ASSIGN_OR_RETURN(std::uint64_t skip_lines,
+                      read_dimension(inputs.options, recipe_key::skip_lines));
   if (skip_lines > std::numeric_limits<std::uint32_t>::max()) {
     return Failure::integrity("skip_lines exceeds uint32");
   }

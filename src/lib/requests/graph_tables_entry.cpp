@@ -27,8 +27,10 @@ DecodedComponents decode_table(const DecodeInputs& inputs, std::size_t position,
 }  // namespace
 
 DecodedComponents run_graph_tables_entry(const DecodeInputs& inputs) {
-  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> nodes, decode_table(inputs, 0, recipe_key::nodes));
-  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> edges, decode_table(inputs, 1, recipe_key::edges));
+  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> nodes,
+                      decode_table(inputs, 0, recipe_key::nodes));
+  VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> edges,
+                      decode_table(inputs, 1, recipe_key::edges));
   VK_ASSIGN_OR_RETURN(bool directed, read_flag(inputs.options, recipe_key::directed));
   return decode_graph_tables(std::move(nodes), std::move(edges), directed);
 }
