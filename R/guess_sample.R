@@ -252,6 +252,24 @@ sample_record_fields <- function(sample, line, delimiter, scope) {
   c(file_record_fields(record, delimiter, line - 1, delimiters), list(record = record))
 }
 
+# The remedy for a first line of fewer fields than the rest when the next
+# line names the columns (see names_the_columns()): skip the first; or NULL.
+preamble_remedy <- function(sample, failed, skip_lines, scope) {
+  layout <- failed$layout
+  if (is.null(layout) || !layout$header ||
+      !is_library_message(failed$failure$message, "wrong_field_count")) {
+    return(NULL)
+  }
+  line <- skip_lines + 2
+  if (sample_line_count(sample) < line) return(NULL)
+  fields <- sample_record_fields(sample, line, layout$delimiter, scope)$fields
+  if (length(fields) <= length(layout$names) ||
+      !names_the_columns(sample, line, fields, layout$delimiter, scope)) {
+    return(NULL)
+  }
+  sprintf("the next line looks like the header: give skip_lines = %d", skip_lines + 1)
+}
+
 # What mends a header that cannot name the columns: when the next line
 # would name them (more than one field, every one present and different,
 # not all numbers), the first line is a preamble line to skip; otherwise
@@ -273,6 +291,21 @@ header_fault_remedy <- function(sample, delimiter, skip_lines, scope) {
   sprintf("the next line looks like the header: give skip_lines = %d", skip_lines + 1)
 }
 
+# Whether line `line` of the sample, split into `fields`, names the columns
+# of the lines after it rather than being one of them: its fields are
+# present and different, and in some column the next line holds a number
+# where it holds none. A title line over such a header is a preamble line,
+# not write.table()'s header of one field fewer.
+names_the_columns <- function(sample, line, fields, delimiter, scope) {
+  if (length(fields) < 2 || !all(nzchar(fields)) || anyDuplicated(fields)) return(FALSE)
+  if (sample_line_count(sample) < line + 1) return(FALSE)
+  following <- sample_record_fields(sample, line + 1, delimiter, scope)$fields
+  if (length(following) != length(fields)) return(FALSE)
+  numbers <- columns_accepting(probe_lines(as.list(c(fields, following))), "float64", scope)
+  n <- length(fields)
+  any(numbers[n + seq_len(n)] & !numbers[seq_len(n)], na.rm = TRUE)
+}
+
 # write.table()'s layout of row names: a header of one field fewer than the
 # data, whose first field is the row's name. Tried when the data's field
 # count is wrong: the reading with that layout when the first data record
@@ -283,6 +316,7 @@ write_table_reading <- function(sample, layout, failure, delimiter_of, missing_v
   if (sample_line_count(sample) < data_line) return(NULL)
   split <- sample_record_fields(sample, data_line, delimiter_of, scope)
   if (is.null(split$fields) || length(split$fields) != length(layout$names) + 1) return(NULL)
+  if (names_the_columns(sample, data_line, split$fields, delimiter_of, scope)) return(NULL)
   table <- sample_layout(c("", layout$names), delimiter_of, TRUE, layout$skip_lines)
   reading <- read_as_text(sample, list(layout = table), missing_values)
   if (is.null(reading$failure)) reading
@@ -351,6 +385,11 @@ read_sample <- function(sample, delimiter, header, skip_lines, missing_values, a
       if (!is.null(table)) return(table)
     }
     failed <- reading
+  }
+  preamble <- preamble_remedy(sample, failed, skip_lines, scope)
+  if (!is.null(preamble)) {
+    raise_in_artifact("decode", failed$failure$message, artifact, call,
+                      record = skip_lines + 2, row = 1, shown = preamble)
   }
   if (isTRUE(failed$header_fault)) {
     raise_in_artifact("decode", failed$failure$message, artifact, call,

@@ -210,6 +210,15 @@ test_that("a sample the library cannot read fails as vk_read_delim fails on it",
                                                      case[[4]]))
     expect_identical(named$record, case[[2]] + 1)
   }
+  # A title line of one field over the header is not write.table()'s header
+  # of one field fewer: the next line names the columns above numbers.
+  title <- expect_error(guess_text("Exported 2024\nid,score\n1,2.5\n2,3\n"),
+                        class = "vellumkite_decode_error")
+  expect_identical(conditionMessage(title), paste(
+    "data record has the wrong number of fields at record 2, row 1, in literal text:",
+    "the next line looks like the header: give skip_lines = 1"))
+  expect_named(guess_text("Exported 2024\nid,score\n1,2.5\n2,3\n", skip_lines = 1),
+               c("id", "score"))
   expect_error(guess_text("a\n1\n", n = 0), "n must be a whole number from 1")
   expect_error(guess_text("a\n1\n", header = NA), "header must be TRUE or FALSE")
 })
