@@ -11,7 +11,8 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 RSCRIPT     := R_LIBS=$(RLIB) Rscript --vanilla
 
 .PHONY: setup core core-test lib-test install install-user r-test test sanitize demo wrappers catalogue docs format test-gctorture test-valgrind \
-        format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean ci-full
+        format-check check bench bench-setup bench-r fuzz fuzz-setup test-libcxx libcxx-setup clean ci-full \
+        test-cluster
 
 setup:
 	@sh scripts/setup.sh
@@ -64,6 +65,15 @@ r-test: install
 	cd tests && NOT_CRAN=true $(RSCRIPT) testthat.R
 
 test: core-test lib-test r-test
+
+# The cluster tests (tests/testthat/test-cluster.R) on a one-node Slurm
+# cluster that scripts/cluster.sh starts on this machine and stops after them;
+# where Slurm cannot start (not root), one line says so and nothing fails.
+test-cluster: install
+	@sh scripts/setup.sh cluster
+	@sh scripts/cluster.sh run sh -c 'cd tests && NOT_CRAN=true VELLUMKITE_TEST_CLUSTER=slurm \
+	  $(RSCRIPT) -e "testthat::test_file(\"testthat/test-cluster.R\", package = \"vellumkite\", \
+	  load_package = \"installed\", stop_on_failure = TRUE)"'
 
 # One call of every routine, success and failure paths, with R collecting
 # garbage at every allocation.

@@ -68,6 +68,11 @@
 #'   is set; `"parallel"` uses `cores` or `cluster`; `"future"` the current
 #'   future plan (future.apply must be installed). `"sequential"` and
 #'   `"future"` take neither `cores` above 1 nor `cluster`.
+#' @param chunk_size On a future plan, the number of artifacts each future
+#'   (on a scheduler's plan, each job) decodes, one after another. `NULL`
+#'   (the default) makes two chunks per worker of a local plan, and eight
+#'   jobs on a scheduler's plan or one of more than 32 workers, since each
+#'   job costs a start of R: 200 small files make 8 jobs of 25.
 #'
 #' @return A list with one element per artifact, in the order of `paths`
 #'   and named by the first path of each. Each element is a list:
@@ -90,8 +95,8 @@
 #' parallel package. Otherwise, when future.apply is installed and a future
 #' plan other than sequential has been set, for example with
 #' `future::plan(future::multisession, workers = 4)`, the artifacts are
-#' decoded through [future.apply::future_lapply()] on that plan, in as many
-#' chunks as it has workers; with no such plan, in this process. A plan set
+#' decoded on that plan in chunks of `chunk_size` artifacts, one future per
+#' chunk; with no such plan, in this process. A plan set
 #' once for a session is thus followed without a change to the call, and
 #' `backend = "sequential"` decodes here regardless.
 #'
@@ -104,8 +109,17 @@
 #' Every backend gives the same records. Each worker needs vellumkite
 #' installed (a worker without it fails each of its artifacts with the
 #' category `"error"`), and reads the files at the paths given. A forked
-#' worker that dies fails its artifact; a worker of a cluster or of a future
-#' plan that dies stops the call with the error of parallel or future.
+#' worker that dies fails its artifact; a future whose worker dies or whose
+#' job is cancelled fails the artifacts of its chunk, with the category
+#' `"error"` and future's account of it, and the call returns every other
+#' record; a worker of a parallel cluster that dies stops the call with
+#' parallel's error.
+#'
+#' Only the paths travel to the workers, never the files' data: on a plan
+#' whose workers may run on other machines (any plan but sequential,
+#' multicore and multisession), the files must be on a file system every
+#' node sees, at the same paths, and a relative path is refused, since it
+#' would name another file there.
 #'
 #' @section Progress:
 #' When the progressr package is installed, `vk_decode_many()` signals one
@@ -114,10 +128,10 @@
 #' [progressr::with_progress()], or set `progressr::handlers(global = TRUE)`
 #' (outside interactive sessions progressr also wants
 #' `options(progressr.enable = TRUE)`).
-#' In this process and on a future plan each step is signalled as its
-#' artifact is done (future relays it from the worker); with the parallel
-#' package, whose workers cannot signal back, the steps come when the
-#' results do.
+#' In this process each step is signalled as its artifact is done; on a
+#' future plan the steps of a chunk come as its future (or job) finishes;
+#' with the parallel package, whose workers cannot signal back, the steps
+#' come when the results do.
 #'
 #' @section On a cluster of machines:
 #' Start the workers with one R process per core on each machine, use them,
@@ -132,9 +146,11 @@
 #' On an HPC cluster with a scheduler (Slurm, SGE, PBS, LSF), the
 #' future.batchtools package gives a future plan whose futures are the
 #' scheduler's jobs, such as `future::plan(future.batchtools::batchtools_slurm,
-#' template = "slurm.tmpl")`; the artifacts are then shared out over as many
-#' jobs as the plan has workers, each decoding its chunk one artifact after
-#' another, and the records come back when the jobs are done.
+#' template = system.file("templates", "slurm.tmpl", package = "vellumkite"))`;
+#' the artifacts are then shared out over jobs of `chunk_size` artifacts,
+#' each decoding its chunk one artifact after another, and each job's records
+#' come back when it is done. The workers load vellumkite from the library
+#' this session loaded it from, which must be on the shared file system too.
 #'
 #' On Spark, where the artifacts live beside the executors, the same pattern
 #' runs through `sparklyr::spark_apply()`: distribute a table of paths, and
@@ -202,7 +218,7 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
                            cores = 1L, cluster = NULL, as = c("decode", "read"),
                            int64 = c("double", "integer64", "character"),
                            backend = c("auto", "sequential", "parallel", "future"),
-                           lazy = TRUE) {
+                           lazy = TRUE, chunk_size = NULL) {
   as <- match.arg(as)
   int64 <- match.arg(int64)
   check_lazy(lazy)
@@ -241,7 +257,8 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   progress <- if (length(tasks) > 0 && requireNamespace("progressr", quietly = TRUE)) {
     progressr::progressor(steps = length(tasks))
   }
-  results <- run_tasks(backend, tasks, settings, progress, cores, cluster)
+  check_chunk_size(chunk_size)
+  results <- run_tasks(backend, tasks, settings, progress, cores, cluster, chunk_size)
   # A worker that an interrupt reached stops the whole call, as it would
   # have in this process.
   if (any(vapply(results, function(result) {
@@ -266,4 +283,12 @@ vk_decode_many <- function(paths, decoder, options, compressions = NULL, hash = 
   })
   names(results) <- vapply(requests, function(request) request[[1]], "")
   results
+}
+
+check_chunk_size <- function(chunk_size) {
+  if (!is.null(chunk_size) && (!is.numeric(chunk_size) || length(chunk_size) != 1 ||
+                               is.na(chunk_size) || chunk_size < 1 ||
+                               chunk_size != round(chunk_size))) {
+    stop("chunk_size must be NULL or a whole number from 1", call. = FALSE)
+  }
 }

@@ -15,7 +15,8 @@ vk_decode_many(
   as = c("decode", "read"),
   int64 = c("double", "integer64", "character"),
   backend = c("auto", "sequential", "parallel", "future"),
-  lazy = TRUE
+  lazy = TRUE,
+  chunk_size = NULL
 )
 }
 \arguments{
@@ -82,6 +83,12 @@ future plan (future.apply must be installed). \code{"sequential"} and
 as for the \verb{vk_read_*} functions. A lazy vector that travels back from
 another process arrives as an ordinary one, since serialization makes
 its strings. Unused with \code{as = "decode"}.}
+
+\item{chunk_size}{On a future plan, the number of artifacts each future
+(on a scheduler's plan, each job) decodes, one after another. \code{NULL}
+(the default) makes two chunks per worker of a local plan, and eight
+jobs on a scheduler's plan or one of more than 32 workers, since each
+job costs a start of R: 200 small files make 8 jobs of 25.}
 }
 \value{
 A list with one element per artifact, in the order of \code{paths}
@@ -120,8 +127,8 @@ With \code{backend = "auto"}, a \code{cluster} or \code{cores} above 1 choose th
 parallel package. Otherwise, when future.apply is installed and a future
 plan other than sequential has been set, for example with
 \code{future::plan(future::multisession, workers = 4)}, the artifacts are
-decoded through \code{\link[future.apply:future_lapply]{future.apply::future_lapply()}} on that plan, in as many
-chunks as it has workers; with no such plan, in this process. A plan set
+decoded on that plan in chunks of \code{chunk_size} artifacts, one future per
+chunk; with no such plan, in this process. A plan set
 once for a session is thus followed without a change to the call, and
 \code{backend = "sequential"} decodes here regardless.
 
@@ -134,8 +141,17 @@ rather than a record.
 Every backend gives the same records. Each worker needs vellumkite
 installed (a worker without it fails each of its artifacts with the
 category \code{"error"}), and reads the files at the paths given. A forked
-worker that dies fails its artifact; a worker of a cluster or of a future
-plan that dies stops the call with the error of parallel or future.
+worker that dies fails its artifact; a future whose worker dies or whose
+job is cancelled fails the artifacts of its chunk, with the category
+\code{"error"} and future's account of it, and the call returns every other
+record; a worker of a parallel cluster that dies stops the call with
+parallel's error.
+
+Only the paths travel to the workers, never the files' data: on a plan
+whose workers may run on other machines (any plan but sequential,
+multicore and multisession), the files must be on a file system every
+node sees, at the same paths, and a relative path is refused, since it
+would name another file there.
 }
 
 \section{Progress}{
@@ -146,10 +162,10 @@ unless progress has been asked for: wrap the call in
 \code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{progressr::handlers(global = TRUE)}
 (outside interactive sessions progressr also wants
 \code{options(progressr.enable = TRUE)}).
-In this process and on a future plan each step is signalled as its
-artifact is done (future relays it from the worker); with the parallel
-package, whose workers cannot signal back, the steps come when the
-results do.
+In this process each step is signalled as its artifact is done; on a
+future plan the steps of a chunk come as its future (or job) finishes;
+with the parallel package, whose workers cannot signal back, the steps
+come when the results do.
 }
 
 \section{On a cluster of machines}{
@@ -165,9 +181,11 @@ by \code{vk_decode_many()} as on one machine.
 
 On an HPC cluster with a scheduler (Slurm, SGE, PBS, LSF), the
 future.batchtools package gives a future plan whose futures are the
-scheduler's jobs, such as \code{future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl")}; the artifacts are then shared out over as many
-jobs as the plan has workers, each decoding its chunk one artifact after
-another, and the records come back when the jobs are done.
+scheduler's jobs, such as \code{future::plan(future.batchtools::batchtools_slurm, template = system.file("templates", "slurm.tmpl", package = "vellumkite"))};
+the artifacts are then shared out over jobs of \code{chunk_size} artifacts,
+each decoding its chunk one artifact after another, and each job's records
+come back when it is done. The workers load vellumkite from the library
+this session loaded it from, which must be on the shared file system too.
 
 On Spark, where the artifacts live beside the executors, the same pattern
 runs through \code{sparklyr::spark_apply()}: distribute a table of paths, and

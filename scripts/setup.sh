@@ -6,15 +6,18 @@
 # the compiler and libFuzzer runtime of the fuzz targets, `setup.sh libcxx`
 # clang with LLVM's C++ library and GoogleTest's sources to build against it,
 # `setup.sh windows` the mingw-w64 cross compiler with zlib for it, wine and
-# GoogleTest's sources. Matrix, bit64, igraph, future, future.apply and
-# progressr are the package's suggested packages: its R functions use them
-# when they are there, and the tests and the check need them.
+# GoogleTest's sources, `setup.sh cluster` Slurm and munge for the one-node
+# cluster of `make test-cluster`. Matrix, bit64, igraph, future,
+# future.apply, progressr and future.batchtools are the package's suggested
+# packages: its R functions use them when they are there, and the tests and
+# the check need them.
 set -eu
 
 packages="g++ make cmake pkg-config binutils r-base-dev r-cran-testthat \
 r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown pandoc clang-format \
 zlib1g-dev libbz2-dev libisal-dev libgtest-dev gzip bzip2 pbzip2 \
-r-cran-matrix r-cran-bit64 r-cran-igraph r-cran-future r-cran-future.apply r-cran-progressr"
+r-cran-matrix r-cran-bit64 r-cran-igraph r-cran-future r-cran-future.apply r-cran-progressr \
+r-cran-future.batchtools"
 case "${1:-}" in
   bench) packages="$packages libbenchmark-dev libsimdjson-dev r-cran-data.table r-cran-bit64 r-cran-vroom \
     r-cran-readr r-cran-jsonlite python3-sklearn" ;;
@@ -23,6 +26,7 @@ case "${1:-}" in
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;
   libcxx) packages="$packages clang libc++-dev libc++abi-dev googletest" ;;
   windows) packages="$packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest" ;;
+  cluster) packages="$packages slurm-wlm munge" ;;
 esac
 
 missing=""

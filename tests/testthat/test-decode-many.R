@@ -247,6 +247,44 @@ test_that("every backend gives the records of this process, failures kept to the
                "backend = \"future\" takes neither cores nor cluster")
 })
 
+test_that("a future plan decodes in chunks, and a chunk whose worker dies fails alone", {
+  skip_if_not_installed("future.apply")
+  skip_on_os("windows")
+  files <- vapply(1:7, function(i) write_artifact(sprintf("x,y\n%d,a\n", i)), "")
+  recipe <- csv_recipe(c(x = "int64", y = "string"))
+  serial <- vk_decode_many(files, "delimited-text", recipe, backend = "sequential")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  for (chunk_size in list(NULL, 1, 3, 10)) {
+    expect_identical(vk_decode_many(files, "delimited-text", recipe, chunk_size = chunk_size),
+                     serial, info = format(chunk_size))
+  }
+  expect_error(vk_decode_many(files, "delimited-text", recipe, chunk_size = 0),
+               "chunk_size must be NULL or a whole number from 1")
+  # A worker process that ends in the middle of its chunk takes only that
+  # chunk's records with it.
+  tasks <- lapply(c("a", "die", "b", "c"), function(path) list(paths = path))
+  one <- function(task) {
+    if (identical(task$paths, "die")) quit(save = "no", status = 1)
+    list(paths = task$paths, value = NULL, digest = NULL, category = NULL, message = NULL)
+  }
+  records <- vellumkite:::run_future_chunks(tasks, one, chunk_size = 2, progress = NULL)
+  expect_identical(vapply(records, function(record) record$category %||% "ok", ""),
+                   c("error", "error", "ok", "ok"))
+  expect_match(records[[2]]$message, "^the job of this artifact ended without its result: ")
+})
+
+test_that("a plan that may run elsewhere is given absolute paths only", {
+  skip_if_not_installed("future.apply")
+  skip_on_os("windows")
+  old_plan <- future::plan(future::cluster, workers = 1)
+  on.exit(future::plan(old_plan), add = TRUE)
+  relative <- basename(write_artifact("x\n1\n"))
+  expect_error(vk_decode_many(relative, "delimited-text", csv_recipe(c(x = "int64"))),
+               sprintf("'%s' is a relative path, and this future plan may run its workers", relative),
+               fixed = TRUE)
+})
+
 test_that("one progress step per artifact, failed or not, on every backend; silent unasked", {
   skip_if_not_installed("progressr")
   skip_on_os("windows")
