@@ -38,7 +38,7 @@ find_failing_record <- function(artifact, layout, failure) {
   piece_outcome <- function(prefix, bytes) {
     path <- temporary_path(scope, "vellumkite-piece-")
     closed <- !is.null(closing) && length(bytes) > 0 && bytes[length(bytes)] == line_feed
-    write_piece(path, prefix, if (closed) c(bytes, closing$bytes) else bytes)
+    write_piece(path, prefix, bytes, after = if (closed) closing$bytes)
     on.exit(unlink(path))
     envelope <- decode_piece(path)
     outcome <- decode_outcome(envelope, failure)
@@ -141,11 +141,10 @@ find_failing_record <- function(artifact, layout, failure) {
 # only when R values are made, which a failing piece never reaches.
 closing_line <- function(failure) {
   if (is_library_message(failure$message, "embedded_nul")) return(NULL)
+  stem <- library_text("bare_carriage_return")
   list(bytes = charToRaw("\r.\n"), record = function(envelope) {
-    parsed <- parse_library_message(envelope$message)
-    if (identical(envelope$category, "decode") && identical(parsed$id, "bare_carriage_return")) {
-      parsed$record
-    }
+    place <- split_place(envelope$message, character())
+    if (identical(envelope$category, "decode") && identical(place$stem, stem)) place$record
   })
 }
 
@@ -253,14 +252,15 @@ file_runs <- function(path, head_size) {
 }
 
 # Writes a piece to `path`: the `prefix` (NULL, list(bytes) or list(file),
-# a piece written before), then `bytes`, or else the next line of `reader`,
-# streamed; returns what copy_line() says of that line.
-write_piece <- function(path, prefix, bytes = raw(), reader = NULL) {
+# a piece written before), then `bytes` and `after`, or else the next line
+# of `reader`, streamed; returns what copy_line() says of that line.
+write_piece <- function(path, prefix, bytes = raw(), reader = NULL, after = NULL) {
   out <- file(path, "wb")
   on.exit(close(out))
   write_prefix(out, prefix)
   if (!is.null(reader)) return(reader$copy_line(out))
   writeBin(bytes, out)
+  if (!is.null(after)) writeBin(after, out)
   invisible()
 }
 
