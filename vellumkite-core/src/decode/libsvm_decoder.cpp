@@ -16,6 +16,7 @@
 #include "decode/record_reader.hpp"
 #include "large_block_memory.hpp"
 #include "text/digit_run.hpp"
+#include "text/exact_decimal.hpp"
 #include "text/number_scan.hpp"
 #include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/scalar_token.hpp"
@@ -76,8 +77,7 @@ __attribute__((always_inline)) inline const char* read_plain_feature(const char*
                                                                      std::uint64_t previous,
                                                                      std::uint64_t feature_count,
                                                                      Feature& feature) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  if constexpr (!feature_scan::kAvailable) return nullptr;
+  if constexpr (!feature_scan::kAvailable || !text::kExactDecimalArithmetic) return nullptr;
   // Near the record's end the token is read from a copy padded with
   // blanks, which end it where the record does.
   char padded[feature_scan::kWindowSize];
@@ -92,7 +92,15 @@ __attribute__((always_inline)) inline const char* read_plain_feature(const char*
   if ((plain.size == 0) | (plain.index <= previous) | (plain.index > feature_count)) {
     return nullptr;
   }
-  feature = {plain.index, static_cast<double>(plain.mantissa) / kPowersOfTen[plain.scale]};
+  // The plain shape holds at most 8 fraction digits and a mantissa well
+  // below 2^53: the exact conversion always takes it.
+  const bool negative = plain.mantissa < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(plain.mantissa)
+               : static_cast<std::uint64_t>(plain.mantissa);
+  double value = 0;
+  text::exact_decimal(magnitude, -static_cast<int>(plain.scale), value);
+  feature = {plain.index, negative ? -value : value};
   return p + plain.size;
 }
 

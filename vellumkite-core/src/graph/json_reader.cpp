@@ -1,7 +1,6 @@
 #include "graph/json_reader.hpp"
 
 #include <array>
-#include <cfloat>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -11,6 +10,7 @@
 #include "graph/json_object_shape.hpp"
 #include "graph/json_structural_index.hpp"
 #include "text/digit_run.hpp"
+#include "text/exact_decimal.hpp"
 #include "text/number_scan.hpp"
 #include "text/utf8.hpp"
 #include "vellumkite/message_catalogue.hpp"
@@ -387,26 +387,18 @@ class JsonReader {
   // the general conversion gives.
   VK_HOT bool read_short_fraction(bool negative, std::uint64_t magnitude, const unsigned char* q,
                                   std::ptrdiff_t integer_digits) {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if constexpr (!text::kExactDecimalArithmetic) return false;
     if (integer_digits >= kShortDecimalDigits) return false;
     const unsigned char* const fraction = q;
     const std::ptrdiff_t room = kShortDecimalDigits - integer_digits;
     const unsigned char* const limit = end_ - fraction > room ? fraction + room : end_;
     while (q != limit && is_digit(*q)) magnitude = magnitude * 10 + (*q++ - '0');
     if (q == fraction || q == end_ || is_digit(*q) || *q == 'e' || *q == 'E') return false;
-    const double value = static_cast<double>(magnitude) / kPowersOfTen[q - fraction];
+    double value = 0;
+    text::exact_decimal(magnitude, -static_cast<int>(q - fraction), value);
     builder_.add_float(negative ? -value : value);
     p_ = q;
     return true;
-#else
-    (void)negative;
-    (void)magnitude;
-    (void)q;
-    (void)integer_digits;
-    return false;
-#endif
   }
 
   // Adds the integer of this sign and magnitude when it has an integer kind.

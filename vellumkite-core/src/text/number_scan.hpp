@@ -6,10 +6,10 @@
 #pragma once
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdint>
 
 #include "text/digit_run.hpp"
+#include "text/exact_decimal.hpp"
 #include "vellumkite/scalar_token.hpp"
 
 namespace vellumkite::text {
@@ -131,33 +131,19 @@ inline Float64Scan scan_float64(const char* p, const char* end, LeadingPlus lead
   return scan;
 }
 
-// Clinger's fast path: a mantissa below 2^53 and a power of ten up to 10^22
-// are both exact doubles, so one IEEE multiplication or division rounds the
-// exact value correctly. Needs arithmetic in double precision, not x87's.
+// Clinger's fast path (see exact_decimal.hpp) for a scan with an exact
+// mantissa; zero is exact whatever its exponent.
 inline bool convert_exactly(const Float64Scan& scan, double& value) {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if constexpr (!kExactDecimalArithmetic) return false;
   if (!scan.mantissa_exact) return false;
   if (scan.mantissa == 0) {
     value = scan.negative ? -0.0 : 0.0;
     return true;
   }
-  if (scan.mantissa > (std::uint64_t{1} << 53) || scan.decimal_exponent < -22 ||
-      scan.decimal_exponent > 22) {
-    return false;
-  }
-  double magnitude = static_cast<double>(scan.mantissa);
-  magnitude = scan.decimal_exponent < 0 ? magnitude / kPowersOfTen[-scan.decimal_exponent]
-                                        : magnitude * kPowersOfTen[scan.decimal_exponent];
+  double magnitude;
+  if (!exact_decimal(scan.mantissa, scan.decimal_exponent, magnitude)) return false;
   value = scan.negative ? -magnitude : magnitude;
   return true;
-#else
-  (void)scan;
-  (void)value;
-  return false;
-#endif
 }
 
 /// Converts a well-formed scan correctly rounded: Ok (value set) or
