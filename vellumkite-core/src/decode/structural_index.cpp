@@ -2,13 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define VK_HAVE_AVX2_INDEXER 1
-#endif
+#include "text/simd_lanes.hpp"
 
 namespace vellumkite {
 
@@ -48,7 +42,7 @@ void index_blocks_plain(const char* blocks, std::size_t block_count, std::uint32
   }
 }
 
-#if defined(__SSE2__)
+#if defined(VK_HAVE_SSE2_KERNELS)
 // Every x86-64 CPU has SSE2, so this is the floor there.
 template <bool kMarksDelimiters>
 void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_t first_offset,
@@ -62,21 +56,15 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
     for (int lane = 0; lane < 4; ++lane) {
       const __m128i bytes = _mm_loadu_si128(
           reinterpret_cast<const __m128i*>(blocks + block * kBlockSize + 16 * lane));
-      const auto shift = 16 * lane;
-      masks.line_feeds |= std::uint64_t{static_cast<std::uint16_t>(
-                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)))}
-                          << shift;
+      masks.line_feeds |= text::lane_bits(_mm_cmpeq_epi8(bytes, line_feed), lane);
       if (kMarksDelimiters) {
-        masks.delimiters |= std::uint64_t{static_cast<std::uint16_t>(
-                                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters)))}
-                            << shift;
+        masks.delimiters |= text::lane_bits(_mm_cmpeq_epi8(bytes, delimiters), lane);
       }
       // The movemask of the bytes themselves is their high bits.
       const __m128i specials = _mm_or_si128(
           bytes,
           _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage_return)));
-      masks.specials |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(specials))}
-                        << shift;
+      masks.specials |= text::lane_bits(specials, lane);
     }
     record_block<kMarksDelimiters>(
         masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
@@ -84,26 +72,17 @@ void index_blocks_sse2(const char* blocks, std::size_t block_count, std::uint32_
 }
 #endif
 
-#if defined(VK_HAVE_AVX2_INDEXER)
-// The package is built for baseline x86-64, so these are compiled for AVX2
-// alone and chosen only where the CPU reports it (with BMI1, which every
-// AVX2 CPU has, for the line feeds' trailing-zero counts).
-#define VK_AVX2 __attribute__((target("avx2,bmi")))
-
-VK_AVX2 std::uint64_t movemask_pair(__m256i low, __m256i high) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-         (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
-}
-
+#if defined(VK_HAVE_AVX2_KERNELS)
 // Carriage returns, quotes, and (by their own top bit) bytes >= 0x80.
-VK_AVX2 __m256i special_lanes(__m256i bytes) {
+VK_TARGET_AVX2 __m256i special_lanes(__m256i bytes) {
   return _mm256_or_si256(bytes, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
                                                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
 }
 
 template <bool kMarksDelimiters>
-VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
-                               std::uint32_t first_offset, char delimiter, IndexOutput& out) {
+VK_TARGET_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
+                                      std::uint32_t first_offset, char delimiter,
+                                      IndexOutput& out) {
   const __m256i line_feed = _mm256_set1_epi8('\n');
   const __m256i delimiters = _mm256_set1_epi8(delimiter);
   for (std::size_t block = 0; block < block_count; ++block) {
@@ -112,23 +91,17 @@ VK_AVX2 void index_blocks_avx2(const char* blocks, std::size_t block_count,
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     BlockMasks masks;
     masks.line_feeds =
-        movemask_pair(_mm256_cmpeq_epi8(low, line_feed), _mm256_cmpeq_epi8(high, line_feed));
+        text::movemask_pair(_mm256_cmpeq_epi8(low, line_feed), _mm256_cmpeq_epi8(high, line_feed));
     if (kMarksDelimiters) {
-      masks.delimiters =
-          movemask_pair(_mm256_cmpeq_epi8(low, delimiters), _mm256_cmpeq_epi8(high, delimiters));
+      masks.delimiters = text::movemask_pair(_mm256_cmpeq_epi8(low, delimiters),
+                                             _mm256_cmpeq_epi8(high, delimiters));
     }
-    masks.specials = movemask_pair(special_lanes(low), special_lanes(high));
+    masks.specials = text::movemask_pair(special_lanes(low), special_lanes(high));
     record_block<kMarksDelimiters>(
         masks, first_offset + static_cast<std::uint32_t>(block * kBlockSize), out);
   }
 }
 
-#undef VK_AVX2
-
-bool cpu_runs_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-}
 #endif
 
 BlockIndexer widest_indexer(bool marks_delimiters) {
@@ -140,11 +113,11 @@ BlockIndexer widest_indexer(bool marks_delimiters) {
 template <bool kMarksDelimiters>
 std::vector<BlockIndexer> runnable_indexers() {
   std::vector<BlockIndexer> indexers{index_blocks_plain<kMarksDelimiters>};
-#if defined(__SSE2__)
+#if defined(VK_HAVE_SSE2_KERNELS)
   indexers.push_back(index_blocks_sse2<kMarksDelimiters>);
 #endif
-#if defined(VK_HAVE_AVX2_INDEXER)
-  if (cpu_runs_avx2()) indexers.push_back(index_blocks_avx2<kMarksDelimiters>);
+#if defined(VK_HAVE_AVX2_KERNELS)
+  if (text::cpu_runs_avx2()) indexers.push_back(index_blocks_avx2<kMarksDelimiters>);
 #endif
   return indexers;
 }

@@ -2,13 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define VK_HAVE_AVX2_JSON_INDEXER 1
-#endif
+#include "text/simd_lanes.hpp"
 
 namespace vellumkite {
 
@@ -31,12 +25,8 @@ void index_json_blocks_plain(const char* blocks, std::size_t block_count, JsonBl
   }
 }
 
-#if defined(__SSE2__)
+#if defined(VK_HAVE_SSE2_KERNELS)
 // Every x86-64 CPU has SSE2, so this is the floor there.
-std::uint64_t lane_bits(__m128i lanes, int lane) {
-  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * lane);
-}
-
 void index_json_blocks_sse2(const char* blocks, std::size_t block_count, JsonBlockMasks* out) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -56,11 +46,11 @@ void index_json_blocks_sse2(const char* blocks, std::size_t block_count, JsonBlo
       const __m128i stops = _mm_or_si128(
           _mm_or_si128(bytes, control),
           _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-      masks.string_stops |= lane_bits(stops, lane);
-      blanks |= lane_bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, space),
-                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, tab),
-                                                    _mm_cmpeq_epi8(bytes, carriage_return))),
-                          lane);
+      masks.string_stops |= text::lane_bits(stops, lane);
+      blanks |= text::lane_bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, space),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, tab),
+                                                          _mm_cmpeq_epi8(bytes, carriage_return))),
+                                lane);
     }
     masks.token_bytes = ~blanks;
     out[block] = masks;
@@ -68,48 +58,33 @@ void index_json_blocks_sse2(const char* blocks, std::size_t block_count, JsonBlo
 }
 #endif
 
-#if defined(VK_HAVE_AVX2_JSON_INDEXER)
-// The package is built for baseline x86-64, so this is compiled for AVX2
-// alone and chosen only where the CPU reports it.
-#define VK_AVX2 __attribute__((target("avx2")))
-
-VK_AVX2 std::uint64_t movemask_pair(__m256i low, __m256i high) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-         (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
-}
-
-VK_AVX2 __m256i string_stop_lanes(__m256i bytes) {
+#if defined(VK_HAVE_AVX2_KERNELS)
+VK_TARGET_AVX2 __m256i string_stop_lanes(__m256i bytes) {
   const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes);
   return _mm256_or_si256(_mm256_or_si256(bytes, control),
                          _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))));
 }
 
-VK_AVX2 __m256i blank_lanes(__m256i bytes) {
+VK_TARGET_AVX2 __m256i blank_lanes(__m256i bytes) {
   return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
                          _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t')),
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
 }
 
-VK_AVX2 void index_json_blocks_avx2(const char* blocks, std::size_t block_count,
-                                    JsonBlockMasks* out) {
+VK_TARGET_AVX2 void index_json_blocks_avx2(const char* blocks, std::size_t block_count,
+                                           JsonBlockMasks* out) {
   for (std::size_t block = 0; block < block_count; ++block) {
     const char* const p = blocks + block * kBlockSize;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     JsonBlockMasks masks;
-    masks.string_stops = movemask_pair(string_stop_lanes(low), string_stop_lanes(high));
-    masks.token_bytes = ~movemask_pair(blank_lanes(low), blank_lanes(high));
+    masks.string_stops = text::movemask_pair(string_stop_lanes(low), string_stop_lanes(high));
+    masks.token_bytes = ~text::movemask_pair(blank_lanes(low), blank_lanes(high));
     out[block] = masks;
   }
 }
 
-#undef VK_AVX2
-
-bool cpu_runs_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 #endif
 
 JsonBlockIndexer widest_json_indexer() {
@@ -124,11 +99,11 @@ JsonBlockIndexer widest_json_indexer() {
 
 std::vector<JsonBlockIndexer> runnable_json_block_indexers() {
   std::vector<JsonBlockIndexer> indexers{index_json_blocks_plain};
-#if defined(__SSE2__)
+#if defined(VK_HAVE_SSE2_KERNELS)
   indexers.push_back(index_json_blocks_sse2);
 #endif
-#if defined(VK_HAVE_AVX2_JSON_INDEXER)
-  if (cpu_runs_avx2()) indexers.push_back(index_json_blocks_avx2);
+#if defined(VK_HAVE_AVX2_KERNELS)
+  if (text::cpu_runs_avx2()) indexers.push_back(index_json_blocks_avx2);
 #endif
   return indexers;
 }
