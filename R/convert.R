@@ -64,8 +64,8 @@ int64_as_double <- function(values, valid, name, call) {
   if (anyNA(numbers)) {
     unreadable <- is.na(numbers) & valid
     if (any(unreadable)) {
-      refuse_value(sprintf("invalid int64 value '%s' %s", values[which(unreadable)[1]],
-                           first_row(unreadable, name)), call)
+      refuse_value(paste(library_text("invalid_int64", values[which(unreadable)[1]]),
+                         first_row(unreadable, name)), call)
     }
   }
   numbers

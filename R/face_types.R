@@ -206,9 +206,9 @@ integer_column <- function(texts, valid, name) {
   if (any(outside)) {
     row <- which(outside)[1]
     stop(vk_failure("decode", sprintf(paste(
-      "int64 value '%s' at row %d, column '%s' is outside R's integer range; declare the",
+      "int64 value '%s' %s is outside R's integer range; declare the",
       "column \"int64\" (doubles, bit64's integer64 or text, as int64 = says)"),
-      texts[[row]], row, name), row = row))
+      texts[[row]], cell_place(row, name)), row = row))
   }
   values
 }

@@ -85,10 +85,6 @@ write_probe <- function(lines, path) {
 # column 'v'"), read from the message's end since the text may hold
 # anything; NULL for any other failure.
 probe_refused_row <- function(message) {
-  suffix <- ", column 'v'"
-  if (!endsWith(message, suffix)) return(NULL)
-  head <- substr(message, 1L, nchar(message) - nchar(suffix))
-  at <- regexpr(" at row [0-9]+$", head)
-  if (at < 0) return(NULL)
-  as.numeric(substr(head, at + 8L, nchar(head)))
+  place <- split_place(message, "v")
+  if (identical(place$kind, "row_column")) place$row
 }
