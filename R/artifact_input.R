@@ -127,3 +127,21 @@ open_decompressed <- function(path, compression, mode = "rb", encoding = "native
          file(path, mode, encoding = encoding))
 }
 
+# R's decompressors give what they can of a truncated or damaged stream
+# without a word, so a compressed artifact that R decompresses into a copy
+# is read once more by the library, every line skipped as preamble, and a
+# fault of its compression fails the call, the artifact named by `label`. A
+# line's own fault (one that names its record) is left to the decode of the
+# copy, which places it; it also ends this reading, so a stream damaged
+# after a line that is not UTF-8 goes unseen here.
+check_compressed_stream <- function(artifact, label = artifact$label, call = NULL) {
+  options <- list(columns = list(list(name = "line", type = "string")), delimiter = ",",
+                  missing_values = NULL, header = FALSE, skip_lines = .Machine$integer.max)
+  envelope <- library_decode("delimited-text-v3", artifact$path, artifact$compression, options)
+  if (is.null(envelope$category) || is_library_message(envelope$message, "ended_in_preamble") ||
+      !is.null(parse_library_message(envelope$message)$record)) {
+    return(invisible())
+  }
+  artifact$label <- label
+  raise_in_artifact(envelope$category, envelope$message, artifact, call)
+}

@@ -59,7 +59,10 @@ write_literal_text <- function(text, path) {
 # decompressed text read through R's connection in `encoding` and written as
 # UTF-8 to a file of the call's, which the library reads in its place. Lines
 # are read with readLines(), so each ends in a line feed after it.
-converted_artifact <- function(artifact, encoding, scope) {
+converted_artifact <- function(artifact, encoding, scope, call = NULL) {
+  if (artifact$compression != "none" && reopenable(artifact)) {
+    check_compressed_stream(artifact, call = call)
+  }
   path <- temporary_path(scope, "vellumkite-input-")
   source <- open_decompressed(artifact$path, artifact$compression, "rt", encoding)
   on.exit(close(source))

@@ -79,7 +79,9 @@ renamed_edge_table <- function(artifact, ends, delimiter, scope, call = NULL) {
     writeBin(swapped_header(reader$take_lines(1), ends, delimiter), out)
     reader$copy_rest(out)
   })
-  if (artifact$compression != "none" && rereadable) check_compressed_table(artifact, call)
+  if (artifact$compression != "none" && rereadable) {
+    check_compressed_stream(artifact, sprintf("the edge table (%s)", artifact$label), call)
+  }
   list(path = path, label = artifact$label, compression = "none",
        temporary = artifact$temporary, written = TRUE,
        reported_path = if (!isTRUE(artifact$temporary)) artifact$path, ends = ends)
@@ -105,23 +107,6 @@ swapped_header <- function(line, ends, delimiter) {
   }
   fields <- paste0("\"", gsub("\"", "\"\"", enc2utf8(swapped), fixed = TRUE), "\"")
   c(charToRaw(paste(fields, collapse = delimiter)), ending)
-}
-
-# R's decompressors give what they can of a truncated or damaged stream
-# without a word, so the library reads the compressed table once more, every
-# line skipped as preamble, and a fault of its compression fails the call. A
-# line's own fault (one that names its record) is left to the decode, which
-# places it.
-check_compressed_table <- function(artifact, call = NULL) {
-  options <- list(columns = list(list(name = "line", type = "string")), delimiter = ",",
-                  missing_values = NULL, header = FALSE, skip_lines = .Machine$integer.max)
-  envelope <- library_decode("delimited-text-v3", artifact$path, artifact$compression, options)
-  if (is.null(envelope$category) || is_library_message(envelope$message, "ended_in_preamble") ||
-      !is.null(parse_library_message(envelope$message)$record)) {
-    return(invisible())
-  }
-  artifact$label <- sprintf("the edge table (%s)", artifact$label)
-  raise_in_artifact(envelope$category, envelope$message, artifact, call)
 }
 
 # A note for a library message that names a column by the library's name

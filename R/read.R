@@ -355,7 +355,7 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
   on.exit(release_scope(scope))
   artifact <- artifact_input(path, compression, scope)
   if (!toupper(encoding) %in% c("UTF-8", "UTF8")) {
-    artifact <- converted_artifact(artifact, encoding, scope)
+    artifact <- converted_artifact(artifact, encoding, scope, call)
   }
 
   decoder <- "delimited-text"

@@ -81,4 +81,16 @@ test_that("a file in another encoding reads when its encoding is given", {
   failure <- expect_error(vk_read_delim(path, c(id = "bool", name = "string"),
                                         encoding = "latin1"), class = "vellumkite_decode_error")
   expect_identical(failure$path, path)
+  # R's decompression of a truncated gzip file gives what it can without a
+  # word; the library's reading of the file itself still refuses it, where
+  # its lines read as UTF-8 too.
+  rows <- c("id,name", sprintf("%d,cafe", 1:20000))
+  gz <- tempfile(fileext = ".csv.gz")
+  out <- gzfile(gz, "wb")
+  writeLines(rows, out, useBytes = TRUE)
+  close(out)
+  bytes <- readBin(gz, "raw", file.size(gz))
+  writeBin(bytes[seq_len(length(bytes) %/% 2)], gz)
+  expect_error(vk_read_delim(gz, types, encoding = "latin1"), "incomplete deflate stream",
+               class = "vellumkite_decode_error")
 })
