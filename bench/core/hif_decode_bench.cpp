@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 #include "text_source.hpp"
 #include "vellumkite/hif_decoder.hpp"
 

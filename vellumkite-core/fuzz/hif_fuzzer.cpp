@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 #include "vellumkite/hif_decoder.hpp"
 
 namespace vellumkite::fuzz {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 
 namespace vellumkite::fuzz {
 namespace {

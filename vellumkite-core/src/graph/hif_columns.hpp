@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/json_value.hpp"
 #include "graph/member_slots.hpp"
 #include "graph/topology_table.hpp"
+#include "json/json_value.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hif_decoder.hpp"
 #include "vellumkite/result.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/json_value.hpp"
+#include "json/json_value.hpp"
 
 namespace vellumkite {
 

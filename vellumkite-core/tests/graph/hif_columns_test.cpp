@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graph/column_description.hpp"
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 #include "test_support.hpp"
 
 namespace vellumkite {

@@ -1,4 +1,4 @@
-#include "graph/json_value.hpp"
+#include "json/json_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/json_description.hpp"
-#include "graph/json_reader.hpp"
+#include "json/json_description.hpp"
+#include "json/json_reader.hpp"
 #include "test_support.hpp"
 
 namespace vellumkite {

@@ -1,4 +1,4 @@
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "graph/json_description.hpp"
+#include "json/json_description.hpp"
 #include "test_support.hpp"
 #include "vellumkite/scalar_token.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 #include "test_support.hpp"
 
 namespace vellumkite::testing {

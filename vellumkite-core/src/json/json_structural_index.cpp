@@ -1,4 +1,4 @@
-#include "graph/json_structural_index.hpp"
+#include "json/json_structural_index.hpp"
 
 #include <cstring>
 

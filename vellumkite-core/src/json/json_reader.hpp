@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "graph/json_value.hpp"
+#include "json/json_value.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/result.hpp"
 

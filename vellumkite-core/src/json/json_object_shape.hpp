@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graph/json_value.hpp"
+#include "json/json_value.hpp"
 
 namespace vellumkite {
 

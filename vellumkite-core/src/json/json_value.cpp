@@ -1,10 +1,10 @@
-#include "graph/json_value.hpp"
+#include "json/json_value.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include "graph/json_object_shape.hpp"
+#include "json/json_object_shape.hpp"
 #include "large_block_memory.hpp"
 
 namespace vellumkite {

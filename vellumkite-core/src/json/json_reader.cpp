@@ -1,4 +1,4 @@
-#include "graph/json_reader.hpp"
+#include "json/json_reader.hpp"
 
 #include <array>
 #include <cstddef>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/json_object_shape.hpp"
-#include "graph/json_structural_index.hpp"
+#include "json/json_object_shape.hpp"
+#include "json/json_structural_index.hpp"
 #include "text/digit_run.hpp"
 #include "text/exact_decimal.hpp"
 #include "text/number_scan.hpp"
