@@ -14,6 +14,9 @@
 #include "vellumkite/hash_table_sizing.hpp"
 
 namespace vellumkite {
+// Only the HIF decoder includes this: an unnamed namespace keeps these
+// classes its own, so that the compiler sees every use of the hot probes.
+namespace {
 
 // Row access to a checked ID or reference column (int64 or string, none
 // missing) without visiting the variant for every row.
@@ -99,4 +102,5 @@ class MembershipSet {
   std::uint64_t row_mask_ = 0;
 };
 
+}  // namespace
 }  // namespace vellumkite

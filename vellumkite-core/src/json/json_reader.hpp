@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "json/json_tree_builder.hpp"
 #include "json/json_value.hpp"
 #include "vellumkite/artifact_stream.hpp"
 #include "vellumkite/result.hpp"
