@@ -174,6 +174,13 @@ decoded_rows <- function(envelope) {
   0
 }
 
+# The bytes of `bytes` up to its first line feed; all of them when `bytes`
+# end the artifact without one, else NULL when no line feed is among them.
+first_line_of <- function(bytes, ends_artifact = TRUE) {
+  feed <- grepRaw(line_feed, bytes, fixed = TRUE)
+  if (length(feed) > 0) bytes[seq_len(feed)] else if (ends_artifact) bytes
+}
+
 # The runs of whole lines after the head, taken by a line reader: each run
 # is in memory. next_run(size) gives list(kind = "run", write(out), bytes(),
 # first_line()), list(kind = "long") when the next line alone is longer
@@ -186,7 +193,7 @@ reader_runs <- function(reader) {
       if (is.null(run)) return(list(kind = "long"))
       if (length(run) == 0) return(list(kind = "end"))
       list(kind = "run", write = function(out) writeBin(run, out), bytes = function() run,
-           first_line = function() run[seq_len(line_bounds(run)$ends[1])],
+           first_line = function() first_line_of(run),
            ends_with_feed = function() run[length(run)] == line_feed)
     },
     line_reader = function() reader,
@@ -231,9 +238,8 @@ file_runs <- function(path, head_size) {
            write = function(out) writeBin(read_at(start, end - start), out),
            bytes = function() read_at(start, end - start),
            first_line = function() {
-             head <- read_at(start, min(end - start, 65536))
-             feed <- grepRaw(line_feed, head, fixed = TRUE)
-             if (length(feed) > 0) head[seq_len(feed)] else read_at(start, end - start)
+             first_line_of(read_at(start, min(end - start, 65536)), ends_artifact = FALSE) %||%
+               read_at(start, end - start)
            },
            ends_with_feed = function() identical(read_at(end - 1, 1), line_feed))
     },
