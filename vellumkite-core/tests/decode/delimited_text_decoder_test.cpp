@@ -138,6 +138,34 @@ TEST(DecodeDelimitedText, ReportsRecordQuotingCountAndCellFailures) {
   }
 }
 
+// Records are typed many at a time, column by column; whatever column a bad
+// cell stands in, the failure named is the first in record order.
+TEST(DecodeDelimitedText, NamesTheFirstFailureInRecordOrder) {
+  const DelimitedTextRecipe recipe = recipe_of(
+      {{"a", LogicalType::kInt64}, {"b", LogicalType::kFloat64}, {"c", LogicalType::kBool}}, ',',
+      {"NA"});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a,b,c\n1,2,true\n3,x,false\ny,4,true\n", "invalid float64 value 'x' at row 2, column 'b'"},
+      {"a,b,c\n1,2,true\n3,4,no\n5,z,true\n", "invalid bool value 'no' at row 2, column 'c'"},
+      {"a,b,c\n1,2,true\n3,x,false\n4,5\n", "invalid float64 value 'x' at row 2, column 'b'"},
+      {"a,b,c\n1,2,true\n3,4\n5,x,true\n", "data record has the wrong number of fields"},
+      {"a,b,c\nNA,\"2\",NA\n\"3\"\"\",4,false\n", "invalid int64 value '3\"' at row 2, column 'a'"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    SCOPED_TRACE(bytes);
+    for (testing::StreamShape shape : stream_shapes()) {
+      EXPECT_EQ(failure_of(decode_delimited_text(stream_of(bytes, shape), recipe, {})), message);
+    }
+  }
+  Result<Components> decoded =
+      decode_delimited_text(stream_of("a,b,c\nNA,\"2.5\",NA\n7,NA,\"true\"\n"), recipe, {});
+  ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
+  EXPECT_EQ(decoded->at(0).valid, (ValidityFlags{0, 1}));
+  EXPECT_EQ(decoded->at(1).valid, (ValidityFlags{1, 0}));
+  EXPECT_EQ(decoded->at(2).valid, (ValidityFlags{0, 1}));
+  EXPECT_EQ(std::get<Float64Values>(decoded->at(1).values), (Float64Values{2.5, 0.0}));
+}
+
 TEST(DecodeDelimitedText, EmptyRecordIsOneEmptyField) {
   const std::vector<std::tuple<std::vector<ColumnDeclaration>, std::vector<std::string>,
                                std::string, std::string>>
