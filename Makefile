@@ -220,7 +220,7 @@ bench-r: bench-setup install $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_S
 	$(RSCRIPT) bench/r/long_lines.R 3
 	$(RSCRIPT) bench/r/http_gzip.R $(VK_BENCH_DIR) 5
 
-bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF)
+bench: bench-setup $(BENCH_DATA) $(BENCH_SMALL) $(BENCH_HIF) $(BENCH_NUMERIC)
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@set -e; for bench in $(BENCH_BUILD)/*_bench; do \

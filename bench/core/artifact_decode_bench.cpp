@@ -37,6 +37,7 @@ struct BenchFile {
 
 const BenchFile kMainCsv{"csv_main.csv", vellumkite::bench::main_csv_recipe};
 const BenchFile kSmallCsv{"csv_small.csv", vellumkite::bench::small_csv_recipe};
+const BenchFile kNumericCsv{"csv_numeric.csv", vellumkite::bench::numeric_csv_recipe};
 
 std::string bench_path(const BenchFile& file, const char* suffix) {
   const char* dir = std::getenv("VK_BENCH_DIR");
@@ -188,6 +189,11 @@ void BM_DecodeSmallTexts(benchmark::State& state, const char* compression, const
             [&] { return decode_once(state, kSmallCsv, compression, suffix); });
 }
 
+void BM_DecodeNumericTable(benchmark::State& state, const char* compression, const char* suffix) {
+  run_timed(state, kNumericCsv, compression,
+            [&] { return decode_once(state, kNumericCsv, compression, suffix); });
+}
+
 // Back to back, each decode reuses the memory the last one freed. A decode
 // in an R session usually follows a pause, and memory left free for a few
 // seconds can be much slower to touch again: a virtual machine with free
@@ -246,6 +252,10 @@ BENCHMARK_CAPTURE(BM_DecodeSmallTexts, none, "none", "")
     ->UseRealTime()
     ->MinTime(3);
 BENCHMARK_CAPTURE(BM_DecodeSmallTexts, gzip, "gzip", ".gz")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK_CAPTURE(BM_DecodeNumericTable, none, "none", "")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);

@@ -1,6 +1,8 @@
 // The recipes of the benchmark CSV files that bench/data/gen_bench_data.R
-// writes: csv_main.csv (numbers, texts and bools) and csv_small.csv (an
-// int64 and seven short texts).
+// writes: csv_main.csv (numbers, texts and bools), csv_small.csv (an int64
+// and seven short texts) and csv_numeric.csv (the everyday table, as
+// vk_read_delim() asks the library for it: dates and TRUE/FALSE come as
+// text, "NA" and empty fields are missing).
 #pragma once
 
 #include "vellumkite/delimited_text_decoder.hpp"
@@ -32,6 +34,21 @@ inline const DelimitedTextRecipe& small_csv_recipe() {
                                            {"tag", LogicalType::kString}},
                                           ',',
                                           {}};
+  return recipe;
+}
+
+inline const DelimitedTextRecipe& numeric_csv_recipe() {
+  static const DelimitedTextRecipe recipe{{{"id", LogicalType::kInt64},
+                                           {"site", LogicalType::kString},
+                                           {"when", LogicalType::kString},
+                                           {"lat", LogicalType::kFloat64},
+                                           {"lon", LogicalType::kFloat64},
+                                           {"value", LogicalType::kFloat64},
+                                           {"count", LogicalType::kInt64},
+                                           {"flag", LogicalType::kString},
+                                           {"grade", LogicalType::kString}},
+                                          ',',
+                                          {"NA", ""}};
   return recipe;
 }
 

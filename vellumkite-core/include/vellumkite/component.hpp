@@ -40,11 +40,6 @@ class StringValues {
     bytes_.append(value.data(), value.size());
     offsets_.push_back(bytes_.size());
   }
-  /// Keeps the first `count` values, at most size().
-  void truncate(std::size_t count) {
-    offsets_.resize(count + 1);
-    bytes_.truncate(offsets_.back());
-  }
   void reserve(std::size_t values, std::size_t bytes) {
     offsets_.reserve(values + 1);
     bytes_.reserve(bytes);

@@ -39,8 +39,6 @@ class TextBytes {
   void reserve_in_huge_pages(std::size_t bytes);
   /// Empties the store and keeps its memory.
   void clear() { size_ = 0; }
-  /// Keeps the first `size` bytes, at most size(), and the memory.
-  void truncate(std::size_t size) { size_ = size; }
 
  private:
   // A copy of n bytes by two overlapping loads and stores of the widest

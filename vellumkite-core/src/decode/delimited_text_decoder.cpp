@@ -48,20 +48,13 @@ Result<Components> decode_data_records(RecordReader& reader, const DelimitedText
     columns.push_back(LogicalComponent::vector(column.name, column.type));
   }
   RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
-  RecordBatch batch;
   for (;;) {
-    // Most records come in batches; read_record_in_place takes the ones
-    // that straddle a refill or fail a check, and refills.
-    reader.read_batch_in_place(batch, RecordTyper::kRowsPerBatch);
-    if (!batch.lines.empty()) {
-      VK_TRY(typer.type_batch(batch));
-      continue;
-    }
     Result<std::optional<Record>> record = reader.read_record_in_place();
     if (!record.ok()) return std::move(record).failure();
     if (!record->has_value()) break;
     VK_TRY(typer.type_record(**record));
   }
+  typer.finish();
   return columns;
 }
 

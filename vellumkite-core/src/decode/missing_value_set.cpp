@@ -30,8 +30,7 @@ MissingValueSet::MissingValueSet(const std::vector<std::string>& members) : memb
   }
 }
 
-bool MissingValueSet::contains(std::string_view token) const {
-  if ((length_bits_ & length_bit(token.size())) == 0) return false;
+bool MissingValueSet::contains_of_member_length(std::string_view token) const {
   for (std::size_t slot = hash_of(token) & slot_mask_; slots_[slot] != 0;
        slot = (slot + 1) & slot_mask_) {
     if (members_[slots_[slot] - 1] == token) return true;

@@ -15,10 +15,16 @@ class MissingValueSet {
   explicit MissingValueSet(const std::vector<std::string>& members);
 
   bool empty() const { return members_.empty(); }
-  /// True when some member equals `token` byte for byte.
-  bool contains(std::string_view token) const;
+  /// True when some member equals `token` byte for byte. Inline to the
+  /// length test, which settles almost every field of data.
+  bool contains(std::string_view token) const {
+    const std::size_t length = token.size() < 63 ? token.size() : 63;
+    return (length_bits_ >> length & 1) != 0 && contains_of_member_length(token);
+  }
 
  private:
+  bool contains_of_member_length(std::string_view token) const;
+
   std::vector<std::string> members_;
   // Open addressing with linear probing; a slot holds a member index + 1, 0 is free.
   std::vector<std::uint32_t> slots_;

@@ -1,8 +1,6 @@
 #include "decode/record_reader.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "decode/record_scan.hpp"
@@ -26,26 +24,18 @@ Failure too_long(std::size_t max_record_bytes, std::uint64_t number) {
       message_failure(MessageId::record_too_long, {std::to_string(max_record_bytes)}), number);
 }
 
-// The record checks of a line already stripped of its line end and scanned,
-// its length judged first: the failure, or none for a record that passes.
-std::optional<Failure> record_fault(std::string_view text, const RecordScan& scan,
-                                    std::uint64_t number, std::size_t max_record_bytes) {
-  if (text.size() > max_record_bytes) return too_long(max_record_bytes, number);
-  if (scan.has_carriage_return)
-    return record_failure(message_failure(MessageId::bare_carriage_return), number);
-  if (number == 1 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    return message_failure(MessageId::byte_order_mark);
-  }
-  if (scan.has_non_ascii && !text::is_valid_utf8(text)) {
-    return record_failure(message_failure(MessageId::invalid_utf8), number);
-  }
-  return std::nullopt;
-}
-
+// The record checks of a line already stripped of its line end and scanned;
+// its length is judged first.
 Result<std::optional<Record>> check_record(const Record& record, const RecordScan& scan,
                                            std::uint64_t number, std::size_t max_record_bytes) {
-  if (std::optional<Failure> fault = record_fault(record.text, scan, number, max_record_bytes)) {
-    return std::move(*fault);
+  if (record.text.size() > max_record_bytes) return too_long(max_record_bytes, number);
+  if (scan.has_carriage_return)
+    return record_failure(message_failure(MessageId::bare_carriage_return), number);
+  if (number == 1 && record.text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    return message_failure(MessageId::byte_order_mark);
+  }
+  if (scan.has_non_ascii && !text::is_valid_utf8(record.text)) {
+    return record_failure(message_failure(MessageId::invalid_utf8), number);
   }
   Record checked = record;
   checked.has_quote = scan.has_quote;
@@ -100,37 +90,6 @@ Result<std::optional<Record>> RecordReader::read_record_in_place() {
   window_ = std::string_view();
   VK_TRY(gather_line());
   return check_line(line_buffer_.view());
-}
-
-void RecordReader::read_batch_in_place(RecordBatch& batch, std::size_t max_records) {
-  batch.lines.clear();
-  batch.origin = window_origin_;
-  batch.window_end = window_.data() + window_.size();
-  batch.index = field_delimiter_ ? &index_ : nullptr;
-  const Offsets line_feeds = index_.line_feeds();
-  const std::size_t available = line_feeds.size - std::min(line_feeds.size, next_line_feed_);
-  if (window_.empty() || available == 0) return;
-  std::size_t start = static_cast<std::size_t>(window_.data() - window_origin_);
-  const std::size_t first_start = start;
-  for (const std::size_t last = next_line_feed_ + std::min(available, max_records);
-       next_line_feed_ < last; ++next_line_feed_) {
-    const std::uint32_t line_feed = line_feeds[next_line_feed_];
-    const std::string_view text = record_of_line(window_origin_ + start, line_feed - start + 1);
-    RecordScan scan;
-    if (index_.has_special_byte(start, start + text.size())) {
-      scan = scan_record(text);
-      if (record_fault(text, scan, record_count_ + 1, max_record_bytes_)) break;
-    } else if (text.size() > max_record_bytes_) {
-      break;
-    }
-    ++record_count_;
-    batch.lines.push_back({static_cast<std::uint32_t>(start),
-                           static_cast<std::uint32_t>(start + text.size()), scan.has_quote});
-    start = line_feed + std::size_t{1};
-  }
-  const std::size_t taken = start - first_start;
-  stream_.consume(taken);
-  window_.remove_prefix(taken);
 }
 
 Status RecordReader::gather_line() {

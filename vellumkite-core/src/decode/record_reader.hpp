@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "decode/line_buffer.hpp"
 #include "decode/structural_index.hpp"
@@ -27,34 +26,6 @@ struct Record {
   // Null otherwise.
   const StructuralIndex* index = nullptr;
   const char* index_origin = nullptr;
-};
-
-// A run of consecutive records lying wholly in the stream's buffer, every one
-// past the record checks, handed out together so that their fields can be
-// cut and typed column by column. Offsets count from `origin`, the indexed
-// window's start; every byte of [origin, window_end) may be read.
-struct RecordBatch {
-  struct Line {
-    std::uint32_t begin;
-    std::uint32_t end;  // before the line end
-    bool has_quote;
-  };
-  std::vector<Line> lines;
-  const char* origin = nullptr;
-  const char* window_end = nullptr;
-  const StructuralIndex* index = nullptr;
-
-  std::string_view text(const Line& line) const {
-    return std::string_view(origin + line.begin, line.end - line.begin);
-  }
-  Record record(const Line& line) const {
-    Record record{text(line), line.has_quote};
-    if (index != nullptr) {
-      record.index = index;
-      record.index_origin = origin;
-    }
-    return record;
-  }
 };
 
 class RecordReader {
@@ -89,13 +60,6 @@ class RecordReader {
   /// when the reader has a delimiter. For the data loop, where the copy
   /// counts.
   Result<std::optional<Record>> read_record_in_place();
-
-  /// Replaces `batch` with up to `max_records` records from the part of the
-  /// stream's buffer already peeked, all of them passing the record checks;
-  /// it stops before a record that straddles a refill or fails a check,
-  /// which read_record_in_place then reads (and reports). None when nothing
-  /// is left peeked. The records stay valid until the next read.
-  void read_batch_in_place(RecordBatch& batch, std::size_t max_records);
 
   /// Records read so far; the number of the last one returned.
   std::uint64_t record_count() const { return record_count_; }

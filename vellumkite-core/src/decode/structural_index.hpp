@@ -62,27 +62,6 @@ class StructuralIndex {
     return found < end ? found : end;
   }
 
-  /// Writes the offsets of the delimiters in [begin, end), in order, to
-  /// `out`, stopping after `most` of them; returns how many it wrote.
-  std::size_t delimiters_in(std::size_t begin, std::size_t end, std::uint32_t* out,
-                            std::size_t most) const {
-    if (begin >= end || most == 0) return 0;
-    std::size_t count = 0;
-    std::size_t block = begin / kBlockSize;
-    const std::size_t last = (end - 1) / kBlockSize;
-    std::uint64_t bits = delimiter_blocks_[block] & (~std::uint64_t{0} << (begin % kBlockSize));
-    for (;;) {
-      if (block == last) bits &= ~std::uint64_t{0} >> (kBlockSize - 1 - (end - 1) % kBlockSize);
-      for (; bits != 0; bits &= bits - 1) {
-        out[count++] = static_cast<std::uint32_t>(block * kBlockSize +
-                                                  static_cast<std::size_t>(__builtin_ctzll(bits)));
-        if (count == most) return count;
-      }
-      if (block == last) return count;
-      bits = delimiter_blocks_[++block];
-    }
-  }
-
   /// Whether [begin, end) holds a carriage return, a double quote or a byte
   /// of 0x80 or above.
   bool has_special_byte(std::size_t begin, std::size_t end) const;

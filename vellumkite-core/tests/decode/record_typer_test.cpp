@@ -69,7 +69,7 @@ TEST(RecordTyper, DirectCuttingAgreesWithSplitting) {
       for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(direct.columns[i].values, split.columns[i].values);
         EXPECT_EQ(direct.columns[i].valid, split.columns[i].valid);
-        EXPECT_EQ(direct.columns[i].valid.size(), 1u);
+        EXPECT_EQ(direct.columns[i].valid.size(), missing.empty() ? 0u : 1u);
       }
     }
   }
@@ -174,8 +174,9 @@ TEST(RecordTyper, MissingValuesOutrankWellFormedTokens) {
   }
 }
 
-// Validity is one flag per row either way, appended as the row is typed.
-TEST(RecordTyper, LeavesOneFlagPerRow) {
+// Validity is one flag per row either way: appended per field when missing
+// values are declared, filled by finish() when none are.
+TEST(RecordTyper, FinishLeavesOneFlagPerRow) {
   struct Case {
     std::vector<std::string> declared;
     ValidityFlags a, b;
@@ -192,6 +193,7 @@ TEST(RecordTyper, LeavesOneFlagPerRow) {
     for (std::string_view record : {"1,x", "2,NA", "3,z"}) {
       ASSERT_TRUE(typer.type_record(Record{record, false}).ok()) << record;
     }
+    typer.finish();
     EXPECT_EQ(columns[0].valid, c.a);
     EXPECT_EQ(columns[1].valid, c.b);
   }
