@@ -1,7 +1,5 @@
 #include "vellumkite/component.hpp"
 
-#include "large_block_memory.hpp"
-
 namespace vellumkite {
 
 std::string_view logical_type_name(LogicalType type) {
@@ -54,9 +52,16 @@ void append_placeholder(ComponentValues& values) {
       values);
 }
 
-void StringValues::reserve_in_huge_pages(std::size_t values, std::size_t bytes) {
-  vellumkite::reserve_in_huge_pages(offsets_, values + 1);
-  bytes_.reserve_in_huge_pages(bytes);
+void StringValues::reserve_fresh(std::size_t values, std::size_t bytes, StoragePreparer prepare) {
+  if (values + 1 > offsets_.capacity()) {
+    IndexValues grown;
+    grown.reserve(values + 1);
+    prepare(grown.data(), grown.capacity() * sizeof(std::uint64_t),
+            offsets_.size() * sizeof(std::uint64_t));
+    grown.assign(offsets_.begin(), offsets_.end());
+    offsets_.swap(grown);
+  }
+  bytes_.reserve_fresh(bytes, prepare);
 }
 
 LogicalComponent LogicalComponent::vector(std::string name, LogicalType type) {

@@ -4,8 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "large_block_memory.hpp"
-
 namespace vellumkite {
 
 TextBytes::TextBytes(const TextBytes& other) {
@@ -51,11 +49,11 @@ void TextBytes::reserve(std::size_t bytes) {
   capacity_ = bytes;
 }
 
-void TextBytes::reserve_in_huge_pages(std::size_t bytes) {
+void TextBytes::reserve_fresh(std::size_t bytes, StoragePreparer prepare) {
   if (bytes <= capacity_) return;
   char* const grown = static_cast<char*>(std::malloc(bytes));
   if (grown == nullptr) throw std::bad_alloc();
-  advise_huge_pages(grown, bytes);
+  prepare(grown, bytes, size_);
   if (size_ > 0) std::memcpy(grown, data_, size_);
   if (capacity_ > 0) std::free(data_);
   data_ = grown;

@@ -90,28 +90,5 @@ TEST(TextBytes, StringValuesCompareTheirUsedBytesOnly) {
   EXPECT_FALSE(a == b);
 }
 
-// Growing into huge pages moves the values into fresh storage: from empty,
-// from a store that already holds values, past the size that asks for huge
-// pages, and never shrinking.
-TEST(TextBytes, GrowingInHugePagesKeepsTheValues) {
-  constexpr std::size_t kLarge = std::size_t{5} << 20;
-  StringValues values;
-  values.reserve_in_huge_pages(2, 16);
-  const std::string long_text(100, 'q');
-  for (const std::string& text : {std::string("one"), std::string(), long_text}) {
-    values.push_back(text);
-  }
-  const StringValues before = values;
-  values.reserve_in_huge_pages(kLarge / 8, kLarge);
-  EXPECT_TRUE(values == before);
-  EXPECT_GE(values.offsets().capacity(), kLarge / 8 + 1);
-  EXPECT_GE(values.byte_capacity(), kLarge);
-  values.reserve_in_huge_pages(1, 1);
-  EXPECT_GE(values.byte_capacity(), kLarge);
-  values.push_back("after");
-  EXPECT_EQ(values[2], long_text);
-  EXPECT_EQ(values[3], "after");
-}
-
 }  // namespace
 }  // namespace vellumkite

@@ -44,9 +44,9 @@ class StringValues {
     offsets_.reserve(values + 1);
     bytes_.reserve(bytes);
   }
-  /// As reserve, into fresh storage asked for in huge pages before the
-  /// values held are copied in, where the system lets a program ask.
-  void reserve_in_huge_pages(std::size_t values, std::size_t bytes);
+  /// As reserve, into fresh storage that `prepare` readies before the
+  /// values held are copied in.
+  void reserve_fresh(std::size_t values, std::size_t bytes, StoragePreparer prepare);
   /// All value bytes back to back; value i spans [offsets()[i], offsets()[i+1]).
   std::string_view bytes() const { return bytes_.view(); }
   std::size_t byte_capacity() const { return bytes_.capacity(); }

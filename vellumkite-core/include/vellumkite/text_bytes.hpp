@@ -12,6 +12,10 @@
 
 namespace vellumkite {
 
+/// Readies fresh storage of `capacity` bytes before `held` bytes move in:
+/// how a store that grows to many megabytes asks for its pages.
+using StoragePreparer = void (*)(void* storage, std::size_t capacity, std::size_t held);
+
 class TextBytes {
  public:
   TextBytes() = default;
@@ -33,10 +37,9 @@ class TextBytes {
   }
   /// Makes room for `bytes` in all; never shrinks. Throws std::bad_alloc.
   void reserve(std::size_t bytes);
-  /// As reserve, into fresh storage asked for in huge pages before the bytes
-  /// held are copied in, where the system lets a program ask: for stores
-  /// that grow to many megabytes.
-  void reserve_in_huge_pages(std::size_t bytes);
+  /// As reserve, into fresh storage that `prepare` readies before the bytes
+  /// held are copied in.
+  void reserve_fresh(std::size_t bytes, StoragePreparer prepare);
   /// Empties the store and keeps its memory.
   void clear() { size_ = 0; }
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "column_storage.hpp"
 #include "decode/append_token.hpp"
-#include "decode/column_growth.hpp"
 #include "decode/feature_index.hpp"
 #include "decode/feature_scan.hpp"
 #include "decode/record_reader.hpp"
-#include "large_block_memory.hpp"
 #include "text/digit_run.hpp"
 #include "text/exact_decimal.hpp"
 #include "text/number_scan.hpp"
@@ -211,7 +210,7 @@ class LibsvmBuilder {
     const std::size_t size = stored_ + most + kSizeStep;
     if (std::min(values_.capacity(), column_indices_.capacity()) < size) {
       const std::size_t capacity =
-          std::max({kColumnGrowth * values_.capacity(), size, kFirstCapacity});
+          std::max(grown_capacity(values_.capacity(), size), kFirstCapacity);
       move_to_capacity(values_, capacity);
       move_to_capacity(column_indices_, capacity);
       prefaulted_ = values_.size();
@@ -236,9 +235,7 @@ class LibsvmBuilder {
   // the move fills before it writes them.
   template <typename T>
   static void move_to_capacity(std::vector<T>& sequence, std::size_t capacity) {
-    const std::size_t held = sequence.size();
-    move_to_fresh_storage(sequence, capacity,
-                          [held](T* data, std::size_t) { prefault_pages(data, held * sizeof(T)); });
+    move_to_fresh_storage(sequence, capacity, PageAdvice::kPrefaultHeld);
   }
 
   void resize(std::size_t size) {

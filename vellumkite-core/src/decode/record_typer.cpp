@@ -5,9 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "column_storage.hpp"
 #include "decode/append_token.hpp"
-#include "decode/column_growth.hpp"
-#include "large_block_memory.hpp"
 #include "text/byte_search.hpp"
 #include "text/number_scan.hpp"
 #include "text/wide_number_scan.hpp"
@@ -181,43 +180,37 @@ Status RecordTyper::type_field(std::size_t column, std::string_view token,
   return Status();
 }
 
-void RecordTyper::finish() {
-  if (tracks_missing_) return;
-  for (LogicalComponent& column : columns_) column.valid.assign(row_count_, 1);
-}
+void RecordTyper::finish() { flag_typed_rows(); }
 
 Status RecordTyper::finish_row() {
   ++row_count_;
   if (row_count_ % kRowsPerPoll != 0) return Status();
+  flag_typed_rows();
   reserve_ahead();
   return row_poll_ != nullptr ? poll(*row_poll_) : Status();
 }
 
-// Columns grow by kColumnGrowth once fewer than kRowsPerPoll rows fit. The
-// room reserved is asked for in huge pages: faulting a million rows of
-// columns in 4 KiB pages costs a fifth of the decode.
+// Without declared missing values every row is valid, and the flags of the
+// rows typed since the last poll are written together, into memory still
+// in the cache, rather than in one pass over all of them at the end.
+void RecordTyper::flag_typed_rows() {
+  if (tracks_missing_) return;
+  for (LogicalComponent& column : columns_) column.valid.resize(row_count_, 1);
+}
+
+// Room is kept for the rows up to the next poll, and more: faulting a
+// million rows of columns in 4 KiB pages costs a fifth of the decode.
 void RecordTyper::reserve_ahead() {
-  const auto grow = [](auto& sequence) {
-    if (sequence.capacity() - sequence.size() < kRowsPerPoll) {
-      reserve_in_huge_pages(sequence, kColumnGrowth * sequence.capacity() + kRowsPerPoll);
-    }
-  };
   for (LogicalComponent& column : columns_) {
-    if (tracks_missing_) grow(column.valid);
+    keep_room(column.valid, kRowsPerPoll);
     if (StringValues* strings = std::get_if<StringValues>(&column.values)) {
-      const std::size_t count = strings->size();
-      const std::size_t bytes = strings->bytes().size();
-      const std::size_t bytes_ahead = (bytes / count + 1) * kRowsPerPoll;
-      if (strings->offsets().capacity() - strings->offsets().size() < kRowsPerPoll ||
-          strings->byte_capacity() - bytes < bytes_ahead) {
-        strings->reserve_in_huge_pages(kColumnGrowth * strings->offsets().capacity() + kRowsPerPoll,
-                                       kColumnGrowth * strings->byte_capacity() + bytes_ahead);
-      }
+      const std::size_t bytes_per_value = strings->bytes().size() / strings->size() + 1;
+      keep_room(*strings, kRowsPerPoll, bytes_per_value * kRowsPerPoll);
     } else {
       std::visit(
           [&](auto& values) {
             if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
-              grow(values);
+              keep_room(values, kRowsPerPoll);
             }
           },
           column.values);

@@ -28,8 +28,8 @@ class RecordTyper {
   /// columns may hold part of the record and are to be discarded.
   Status type_record(const Record& record);
 
-  /// Ends the typing: without declared missing values no flag was appended
-  /// per field, so every column gets its row count of true flags here.
+  /// Ends the typing: without declared missing values no flag is appended
+  /// per field, and the last rows' true flags are written here.
   void finish();
 
   /// Data records typed so far.
@@ -60,13 +60,14 @@ class RecordTyper {
   const char* type_in_place(std::size_t column, const char* p, const char* end,
                             const char* readable_begin, const FieldCutter* cutter);
   Status finish_row();
+  void flag_typed_rows();
   void reserve_ahead();
 
   std::vector<LogicalComponent>& columns_;
   const char delimiter_;
   const MissingValueSet& missing_values_;
   // Without declared missing values no lookup is made and no flag appended
-  // per field; finish() fills validity once at the end.
+  // per field; flag_typed_rows() writes them a poll's rows at a time.
   const bool tracks_missing_;
   const InterruptPoll* const row_poll_;
   std::uint64_t row_count_ = 0;

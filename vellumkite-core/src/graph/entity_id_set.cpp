@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "large_block_memory.hpp"
+#include "column_storage.hpp"
 
 namespace vellumkite {
 

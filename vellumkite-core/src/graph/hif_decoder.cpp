@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "column_storage.hpp"
 #include "graph/entity_id.hpp"
 #include "graph/entity_id_set.hpp"
 #include "graph/graph_assembly.hpp"
@@ -21,7 +22,6 @@
 #include "graph/topology_table.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_value.hpp"
-#include "large_block_memory.hpp"
 #include "vellumkite/hash_table_sizing.hpp"
 #include "vellumkite/message_catalogue.hpp"
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "column_storage.hpp"
 #include "graph/entity_id.hpp"
-#include "large_block_memory.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hash_table_sizing.hpp"
 

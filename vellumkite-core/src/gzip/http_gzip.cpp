@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "column_storage.hpp"
 #include "gzip/gzip_member_decoder.hpp"
-#include "large_block_memory.hpp"
 #include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "column_storage.hpp"
 #include "json/json_object_shape.hpp"
-#include "large_block_memory.hpp"
 
 namespace vellumkite {
 

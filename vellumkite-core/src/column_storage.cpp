@@ -1,7 +1,7 @@
 // The one place the core talks to the system about memory: the JSON arena's
 // blocks, the buffers HTTP bodies are inflated into, growing columns, large
 // hash tables, and the pages of the LIBSVM matrix's columns.
-#include "large_block_memory.hpp"
+#include "column_storage.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,5 +61,22 @@ void prefault_pages(void* bytes, std::size_t size) {
 #else
 void prefault_pages(void*, std::size_t) {}
 #endif
+
+void advise_whole_storage(void* storage, std::size_t capacity, std::size_t) {
+  advise_huge_pages(storage, capacity);
+}
+
+void prefault_held_storage(void* storage, std::size_t, std::size_t held) {
+  prefault_pages(storage, held);
+}
+
+void keep_room(StringValues& strings, std::size_t values, std::size_t bytes) {
+  const bool values_fit = strings.offsets().capacity() - strings.offsets().size() >= values;
+  const bool bytes_fit = strings.byte_capacity() - strings.bytes().size() >= bytes;
+  if (values_fit && bytes_fit) return;
+  strings.reserve_fresh(grown_capacity(strings.offsets().capacity(), strings.size() + values),
+                        grown_capacity(strings.byte_capacity(), strings.bytes().size() + bytes),
+                        advise_whole_storage);
+}
 
 }  // namespace vellumkite

@@ -1,8 +1,9 @@
-#include "large_block_memory.hpp"
+#include "column_storage.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace vellumkite {
@@ -26,6 +27,29 @@ TEST(PrefaultPages, KeepsEveryByte) {
     changed += bytes[i] != static_cast<unsigned char>(i * 7 + 1);
   }
   EXPECT_EQ(changed, 0u);
+}
+
+// Keeping room moves the values into fresh storage in huge pages: from
+// empty, from a store that already holds values, past the size that asks
+// for huge pages, and never shrinking.
+TEST(KeepRoom, GrowingStringsKeepTheirValues) {
+  constexpr std::size_t kLarge = std::size_t{5} << 20;
+  StringValues values;
+  keep_room(values, 2, 16);
+  const std::string long_text(100, 'q');
+  for (const std::string& text : {std::string("one"), std::string(), long_text}) {
+    values.push_back(text);
+  }
+  const StringValues before = values;
+  keep_room(values, kLarge / 8, kLarge);
+  EXPECT_TRUE(values == before);
+  EXPECT_GE(values.offsets().capacity(), kLarge / 8 + 1);
+  EXPECT_GE(values.byte_capacity(), kLarge);
+  keep_room(values, 1, 1);
+  EXPECT_GE(values.byte_capacity(), kLarge);
+  values.push_back("after");
+  EXPECT_EQ(values[2], long_text);
+  EXPECT_EQ(values[3], "after");
 }
 
 }  // namespace
