@@ -49,19 +49,22 @@ RObject doubles(const Float64Values& values, const ValidityFlags& valid) {
 
 // int64 values as R numbers of `type` (doubles or integers), NA where not
 // valid; nil when a valid value lies outside [least, most], the values
-// that type holds exactly (INT_MIN is R's NA integer).
+// that type holds exactly (INT_MIN is R's NA integer). One pass converts
+// and checks, without a branch that would keep it from being vectorised:
+// a value outside is rare, and its vector is then dropped.
 template <typename Number>
 RObject int64_numbers(const Int64Values& values, const ValidityFlags& valid, SEXPTYPE type,
-                      std::int64_t least, std::int64_t most, Number missing, Number* (*data)(SEXP)) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (valid[i] != 0 && (values[i] < least || values[i] > most)) return RObject();
-  }
+                      std::int64_t least, std::int64_t most, Number missing,
+                      Number* (*data)(SEXP)) {
   RObject out = allocate_vector(type, values.size());
   Number* x = data(out);
+  bool outside = false;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    x[i] = valid[i] != 0 ? static_cast<Number>(values[i]) : missing;
+    const bool present = valid[i] != 0;
+    outside |= present & (values[i] < least || values[i] > most);
+    x[i] = present ? static_cast<Number>(values[i]) : missing;
   }
-  return out;
+  return outside ? RObject() : out;
 }
 
 RObject int64_doubles(const Int64Values& values, const ValidityFlags& valid) {
@@ -70,8 +73,8 @@ RObject int64_doubles(const Int64Values& values, const ValidityFlags& valid) {
 }
 
 RObject int64_integers(const Int64Values& values, const ValidityFlags& valid) {
-  return int64_numbers<int>(values, valid, INTSXP, std::int64_t{INT_MIN} + 1, INT_MAX,
-                            NA_INTEGER, INTEGER);
+  return int64_numbers<int>(values, valid, INTSXP, std::int64_t{INT_MIN} + 1, INT_MAX, NA_INTEGER,
+                            INTEGER);
 }
 
 RObject logicals(const BoolValues& values, const ValidityFlags& valid) {
@@ -164,8 +167,9 @@ Result<RObject> frame_columns_to_r(std::vector<LogicalComponent>&& components,
     // both held for more than one column.
     component = LogicalComponent();
   }
-  return make_named_list({make_named_list(columns, names), make_double_scalar(static_cast<double>(rows))},
-                         {"columns", "rows"});
+  return make_named_list(
+      {make_named_list(columns, names), make_double_scalar(static_cast<double>(rows))},
+      {"columns", "rows"});
 }
 
 }  // namespace vellumkite::r

@@ -78,9 +78,9 @@ Result<RObject> coded_int64_texts(DistinctTexts& distinct, const Int64Values& va
 // call that R's hashing functions (unique, match, table) would pay for every
 // element of a lazy vector, several times over.
 Result<RObject> few_strings(DistinctTexts& distinct, const StringValues& values) {
-  VK_ASSIGN_OR_RETURN(RObject levels,
-                      distinct_levels(distinct, [&](std::size_t i) { return values[i]; },
-                                      holds_blank(distinct)));
+  VK_ASSIGN_OR_RETURN(RObject levels, distinct_levels(
+                                          distinct, [&](std::size_t i) { return values[i]; },
+                                          holds_blank(distinct)));
   const std::size_t rows = values.size();
   RObject out = allocate_vector(STRSXP, rows);
   bool interrupted = false;
@@ -145,7 +145,8 @@ Result<RObject> made_int64_texts_vector(const Int64Values& values) {
 
 Result<RObject> made_strings_vector(const StringValues& values) {
   RObject out = allocate_vector(STRSXP, values.size());
-  VK_TRY(fill_strings(out, StringColumn{values.bytes().data(), values.offsets().data(), values.size()},
+  VK_TRY(fill_strings(out,
+                      StringColumn{values.bytes().data(), values.offsets().data(), values.size()},
                       take_pending_interrupt));
   return out;
 }
