@@ -86,7 +86,9 @@ by_distinct_text <- function(values, kind, name, convert) {
   converted$value[rows]
 }
 
-is_text_codes <- function(values) is.list(values) && identical(names(values), c("texts", "rows"))
+is_text_codes <- function(values) {
+  is.list(values) && identical(names(values), c("texts", "rows"))
+}
 
 # The distinct texts of `values` (NA among them when one is missing), and
 # the position of each value's text. unique() of a million values costs as

@@ -435,7 +435,8 @@ delimited_frame <- function(columns, types, int64, bool_values = NULL, row_label
   if (!is.null(types)) int64_of[types == "integer"] <- "character"
   values <- lapply(seq_along(columns), function(j) {
     column <- columns[[j]]
-    if (is_component(column)) component_column(column, int64 = int64_of[[j]], call = call) else column
+    if (!is_component(column)) return(column)
+    component_column(column, int64 = int64_of[[j]], call = call)
   })
   if (!is.null(types)) values <- convert_face_types(values, types, bool_values, columns, tz)
   names <- if (is.null(rows)) component_names(columns) else names(columns)

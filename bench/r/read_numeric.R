@@ -35,7 +35,8 @@ before_lib <- flag("before")
 cpu <- flag("cpu")
 
 vk_read <- list(packages = "vellumkite",
-                read = "function() vellumkite::vk_read_delim(path, vellumkite::vk_guess_columns(path))")
+                read = paste0("function() vellumkite::vk_read_delim(path, ",
+                              "vellumkite::vk_guess_columns(path))"))
 readers <- list(
   fread = list(packages = "data.table",
                read = "function() data.table::fread(path, nThread = 1, showProgress = FALSE)"),
