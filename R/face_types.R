@@ -64,23 +64,30 @@ check_bool_values <- function(bool_values) {
 # the data read after it.
 row_names_column <- ".row_names"
 
-value_failure <- function(kind, values, bad, name) {
-  row <- which(bad)[1]
-  stop(vk_failure("decode", sprintf("invalid %s value '%s' %s", kind, values[row],
+value_failure <- function(kind, text, row, name) {
+  stop(vk_failure("decode", sprintf("invalid %s value '%s' %s", kind, text,
                                     cell_place(row, name)), row = row))
 }
 
-# A text column converted once per distinct text: `convert(texts)` gives
-# list(value, bad) for the distinct texts (NA among them when a value is
-# missing), and both are spread to the rows with match(). A failure names
-# the first row whose text is bad.
+# A text column, or the library's list(texts, rows) of one (see
+# delimited_frame()), converted once per distinct text: `convert(texts)`
+# gives list(value, bad) for the distinct texts (NA among them when a value
+# is missing), and both are spread to the rows by each row's text. A
+# failure names the first row whose text is bad.
 by_distinct_text <- function(values, kind, name, convert) {
-  texts_and_rows <- distinct_texts(values)
+  texts_and_rows <- if (is_text_codes(values)) values else distinct_texts(values)
   texts <- texts_and_rows$texts
   rows <- texts_and_rows$rows
   converted <- convert(texts)
-  if (any(converted$bad)) value_failure(kind, values, converted$bad[rows], name)
+  if (any(converted$bad)) {
+    row <- which(converted$bad[rows])[1]
+    value_failure(kind, texts[rows[row]], row, name)
+  }
   converted$value[rows]
+}
+
+is_text_codes <- function(values) {
+  is.list(values) && identical(names(values), c("texts", "rows"))
 }
 
 # The distinct texts of `values` (NA among them when one is missing), and
@@ -181,20 +188,24 @@ datetime_seconds <- function(values, tz = "UTC") {
   seconds
 }
 
-# The frame's columns of the R face's own types converted from their text.
-convert_face_types <- function(frame, types, bool_values, components, tz = "UTC") {
+# The frame's columns (a list) of the R face's own types converted from
+# their text; an "integer" column that the library made integers already
+# stays as it is.
+convert_face_types <- function(columns, types, bool_values, components, tz = "UTC") {
   for (j in seq_along(types)) {
     type <- types[[j]]
     name <- names(types)[j]
-    if (type == "integer") frame[[j]] <- integer_column(frame[[j]], components[[j]]$valid, name)
-    if (type == "factor") frame[[j]] <- factor_column(frame[[j]])
-    if (type == "date") frame[[j]] <- date_column(frame[[j]], name)
-    if (type == "datetime") frame[[j]] <- datetime_column(frame[[j]], name, tz)
+    if (type == "integer" && is.character(columns[[j]])) {
+      columns[[j]] <- integer_column(columns[[j]], components[[j]]$valid, name)
+    }
+    if (type == "factor") columns[[j]] <- factor_column(columns[[j]])
+    if (type == "date") columns[[j]] <- date_column(columns[[j]], name)
+    if (type == "datetime") columns[[j]] <- datetime_column(columns[[j]], name, tz)
     if (type == "bool" && !is.null(bool_values)) {
-      frame[[j]] <- spelled_bool_column(frame[[j]], bool_values, name)
+      columns[[j]] <- spelled_bool_column(columns[[j]], bool_values, name)
     }
   }
-  frame
+  columns
 }
 
 # An int64 column (its values as text) as R integers; a value outside R's
@@ -216,6 +227,12 @@ integer_column <- function(texts, valid, name) {
 # A text column as a factor, its levels the distinct texts in C-locale order,
 # so that the levels do not depend on the session's locale.
 factor_column <- function(values) {
+  if (is_text_codes(values)) {
+    # What factor() makes: the codes, then the levels, then the class.
+    levels <- sort(values$texts, method = "radix")
+    return(structure(match(values$texts, levels)[values$rows], levels = levels,
+                     class = "factor"))
+  }
   levels <- unique(values[!is.na(values)])
   factor(values, levels = sort(levels, method = "radix"))
 }

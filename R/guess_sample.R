@@ -74,7 +74,9 @@ sample_byte_counts <- function(sample, bytes, first = 1L, last = sample_line_cou
   seek(connection, starts[1])
   offset <- starts[1]
   repeat {
-    piece <- readBin(connection, "raw", reader_piece_bytes)
+    # No further than the last line counted: readBin() makes its vector as
+    # long as it asks for.
+    piece <- readBin(connection, "raw", min(reader_piece_bytes, sample$ends[lines] - offset))
     if (length(piece) == 0) break
     for (b in seq_along(bytes)) {
       found <- offset + grepRaw(bytes[b], piece, fixed = TRUE, all = TRUE) - 1

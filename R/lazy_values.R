@@ -17,9 +17,12 @@ ordinary_strings <- function(values) {
 
 # The components, with the character values that reach R as character made
 # ordinary when `lazy` is FALSE (int64 values read as doubles need no text).
+# Other elements, the columns of a frame_request(), are kept as they are.
 made_components <- function(components, lazy, int64) {
   if (lazy) return(components)
   lapply(components, function(component) {
+    # A column the library made for a frame is made as `lazy` says already.
+    if (!is_component(component)) return(component)
     type <- component$logical_type
     if (type == "string" || (type == "int64" && int64 != "double")) {
       component$values <- ordinary_strings(component$values)

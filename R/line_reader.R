@@ -42,10 +42,15 @@ line_reader <- function(path, compression) {
     }
     taken
   }
+  # The bytes asked of the connection next: few at first, since most readers
+  # want only the first lines (and readBin() makes its vector as long as it
+  # asks for), twice as many each time after, up to reader_piece_bytes.
+  piece_bytes <- 65536L
   # At least `size` unread bytes, unless the artifact ends first.
   fill <- function(size) {
     while (!ended && available() < size) {
-      piece <- readBin(connection, "raw", max(size - available(), reader_piece_bytes))
+      piece <- readBin(connection, "raw", max(size - available(), piece_bytes))
+      piece_bytes <<- min(2L * piece_bytes, reader_piece_bytes)
       if (length(piece) == 0) {
         ended <<- TRUE
       } else {

@@ -101,11 +101,15 @@ delimited_recipe <- function(columns, delimiter, missing_values) {
        missing_values = missing_values)
 }
 
-# Decodes the artifacts; a failure is raised with its place in them.
-decode_request <- function(decoder, artifacts, options, call) {
+# Decodes the artifacts; a failure is raised with its place in them. With a
+# `frame` request (frame_request()), the value holds the columns of the data
+# frame in place of the components.
+decode_request <- function(decoder, artifacts, options, call, frame = NULL) {
   paths <- vapply(artifacts, function(artifact) artifact$path, "")
   compressions <- vapply(artifacts, function(artifact) artifact$compression, "")
-  envelope <- vk_decode(decoder, paths, compressions, options, FALSE)
+  request <- options
+  attr(request, "vellumkite_frame") <- frame
+  envelope <- vk_decode(decoder, paths, compressions, request, FALSE)
   if (!is.null(envelope$category)) {
     raise_with_place(envelope, list(decoder = decoder, artifacts = artifacts,
                                     options = options), call)
@@ -378,32 +382,69 @@ vk_read_delim <- function(path, columns, delimiter = NULL, missing_values = c("N
     spelled_bools <- !identical(bool_values, library_bool_values)
     if (spelled_bools) options$columns <- bools_as_text(options$columns, types)
   }
-  components <- decode_request(decoder, list(artifact), options, call)$components
-  components <- made_components(components, lazy, int64)
+  frame_columns <- if (!is.null(types)) {
+    frame_request(types, options$columns, int64, lazy, row_names)
+  }
+  value <- decode_request(decoder, list(artifact), options, call, frame_columns)
+  columns <- if (is.null(frame_columns)) value$components else value$frame$columns
+  columns <- made_components(columns, lazy, int64)
   row_labels <- NULL
   if (isTRUE(row_names)) {
-    row_labels <- components[[1]]
-    components <- components[-1]
+    row_labels <- columns[[1]]
+    columns <- columns[-1]
   }
-  frame <- converting(delimited_frame(components, types, int64, if (spelled_bools) bool_values,
-                                       row_labels, call, tz), artifact, call)
+  frame <- converting(delimited_frame(columns, types, int64, if (spelled_bools) bool_values,
+                                       row_labels, call, tz, value$frame$rows), artifact, call)
   if (spelled_bools) attr(frame, "vellumkite_bool_values") <- bool_values
   frame
 }
 
-# The data frame of delimited-text components as vk_read_delim() gives it:
+# What vk_read_delim() asks the library to make of each column of the
+# recipe's `columns` (the declared `types` after a first column of row
+# names, when there is one): the frame's own column where the library can
+# make it, the texts R converts (dates, times, spelled bools, factors) as
+# distinct texts and rows, and the component where R converts it itself
+# (int64 as integer64, the row names). See frame_columns.hpp.
+frame_request <- function(types, columns, int64, lazy, row_names) {
+  library_types <- vapply(columns, function(column) column$type, "")
+  if (isTRUE(row_names)) library_types <- library_types[-1]
+  forms <- vapply(seq_along(types), function(j) {
+    switch(types[[j]],
+           float64 = "double",
+           int64 = switch(int64, double = "double", character = "character", "component"),
+           integer = "integer",
+           string = "character",
+           bool = if (library_types[[j]] == "bool") "logical" else "codes",
+           skip = "skip",
+           "codes")
+  }, "")
+  list(forms = c(if (isTRUE(row_names)) "component", forms), lazy = lazy)
+}
+
+# The data frame of delimited-text columns as vk_read_delim() gives it:
 # the R face's own types converted from their text, and the declared types
 # (`types`, or the components' own when the columns did not name them) kept
-# as an attribute. vk_decode_many() builds its read form with it too.
-delimited_frame <- function(components, types, int64, bool_values = NULL, row_labels = NULL,
-                            call = NULL, tz = "UTC") {
+# as an attribute. Each column is a component, or what the library made of
+# one for a frame_request(): the finished column, list(texts, rows) for text
+# that R converts, or NULL for a column left out; `rows` is then the number
+# of rows. vk_decode_many() builds its read form from components too.
+delimited_frame <- function(columns, types, int64, bool_values = NULL, row_labels = NULL,
+                            call = NULL, tz = "UTC", rows = NULL) {
   # "integer" columns are made from the int64 values, never from doubles.
-  int64_of <- rep_len(int64, length(components))
+  int64_of <- rep_len(int64, length(columns))
   if (!is.null(types)) int64_of[types == "integer"] <- "character"
-  frame <- frame_of(components, component_names(components), int64_of, call)
-  if (!is.null(types)) frame <- convert_face_types(frame, types, bool_values, components, tz)
+  values <- lapply(seq_along(columns), function(j) {
+    column <- columns[[j]]
+    if (!is_component(column)) return(column)
+    component_column(column, int64 = int64_of[[j]], call = call)
+  })
+  if (!is.null(types)) values <- convert_face_types(values, types, bool_values, columns, tz)
+  names <- if (is.null(rows)) component_names(columns) else names(columns)
+  if (is.null(rows)) rows <- if (length(values) == 0) 0L else length(values[[1]])
+  frame <- structure(values, names = names, row.names = .set_row_names(rows),
+                     class = "data.frame")
   if (!is.null(row_labels)) frame <- with_row_names(frame, row_labels)
-  if (is.null(types)) types <- vapply(components, function(component) component$logical_type, "")
+  if (is.null(types)) types <- vapply(columns, function(component) component$logical_type, "")
   kept <- unname(types) != "skip"
   if (!all(kept)) frame <- frame[kept]
   attr(frame, "vellumkite_types") <- stats::setNames(unname(types[kept]), names(frame))

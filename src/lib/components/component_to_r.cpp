@@ -3,11 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "components/column_strings.hpp"
 #include "components/conversion_messages.hpp"
-#include "components/distinct_texts.hpp"
-#include "components/lazy_texts.hpp"
-#include "r_edge/interrupts.hpp"
+#include "components/text_vectors.hpp"
 #include "r_edge/r_builders.hpp"
 #include "vellumkite/hash_mixer.hpp"
 
@@ -40,141 +37,14 @@ RObject doubles_of(const std::vector<std::uint64_t>& values) {
   return vector;
 }
 
-// A column whose values repeat this often on average has each distinct text
-// made once, now: few R strings, and asking for an element costs no string.
-constexpr std::size_t kRepeatsForCodes = 4;
-
-// The R string of each distinct value `distinct` found, indexed by its number,
-// made in the order of R's string table buckets so that R walks its table
-// forward. The empty text (never in `distinct`) is R's blank string, the level
-// after the others.
-template <typename TextOf>
-Result<RObject> distinct_levels(DistinctTexts& distinct, TextOf text) {
-  const std::size_t count = distinct.size();
-  bool blank = false;
-  for (std::uint32_t d : distinct.of_rows()) blank |= d == DistinctTexts::kNone;
-  std::vector<std::uint32_t> order = distinct.take_bucket_order();
-  RObject levels = allocate_vector(STRSXP, count + (blank ? 1 : 0));
-  bool interrupted = false;
-  safe_r_call([&] {
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k % 4096 == 0 && take_pending_interrupt()) {
-        interrupted = true;
-        return;
-      }
-      const std::uint32_t d = order[k];
-      std::string_view value = text(distinct.first_row(d));
-      SET_STRING_ELT(levels, static_cast<R_xlen_t>(d),
-                     Rf_mkCharLenCE(value.data(), static_cast<int>(value.size()), CE_UTF8));
-    }
-  });
-  if (interrupted) return Failure::interrupted();
-  return levels;
-}
-
-std::uint32_t level_of(const DistinctTexts& distinct, std::size_t row) {
-  const std::uint32_t d = distinct.of_rows()[row];
-  return d == DistinctTexts::kNone ? static_cast<std::uint32_t>(distinct.size()) : d;
-}
-
-// int64 values of few distinct numbers: lazy, a code per value, so that
-// as.numeric() needs neither the texts nor a string per value.
-Result<RObject> coded_int64_texts(DistinctTexts& distinct, const Int64Values& values) {
-  Int64Texts text(values.data());
-  VK_ASSIGN_OR_RETURN(RObject levels, distinct_levels(distinct, text));
-  RObject codes = allocate_vector(INTSXP, values.size());
-  int* code = INTEGER(codes);
-  for (std::size_t row = 0; row < values.size(); ++row) {
-    code[row] = static_cast<int>(level_of(distinct, row));
-  }
-  RObject level_numbers = allocate_vector(RAWSXP, distinct.size() * sizeof(std::int64_t));
-  auto* numbers = reinterpret_cast<std::int64_t*>(RAW(level_numbers));
-  for (std::size_t d = 0; d < distinct.size(); ++d) {
-    numbers[d] = values[distinct.first_row(static_cast<std::uint32_t>(d))];
-  }
-  return coded_texts(levels, codes, level_numbers);
-}
-
-// Strings of few distinct texts: an ordinary character vector, each text
-// made once. Filling it costs a store per value, far less than the method
-// call that R's hashing functions (unique, match, table) would pay for every
-// element of a lazy vector, several times over.
-Result<RObject> few_strings(DistinctTexts& distinct, const StringValues& values) {
-  VK_ASSIGN_OR_RETURN(RObject levels,
-                      distinct_levels(distinct, [&](std::size_t i) { return values[i]; }));
-  const std::size_t rows = values.size();
-  RObject out = allocate_vector(STRSXP, rows);
-  bool interrupted = false;
-  safe_r_call([&] {
-    const SEXP* made = STRING_PTR_RO(levels);
-    for (std::size_t row = 0; row < rows; ++row) {
-      if (row % 65536 == 0 && take_pending_interrupt()) {
-        interrupted = true;
-        return;
-      }
-      SET_STRING_ELT(out, static_cast<R_xlen_t>(row), made[level_of(distinct, row)]);
-    }
-  });
-  if (interrupted) return Failure::interrupted();
-  return out;
-}
-
-bool worth_coding(const DistinctTexts& distinct, std::size_t rows) {
-  return distinct.deduplicated() && distinct.size() * kRepeatsForCodes <= rows;
-}
-
-Result<RObject> int64_texts_of(const Int64Values& values) {
-  const std::size_t rows = values.size();
-  if (rows >= DistinctTexts::kNone) return lazy_int64_texts(values.data(), rows);
-  // Equal numbers have equal keys, so the texts are never compared.
-  Int64Texts text(values.data());
-  auto key = [&](std::size_t i) {
-    return DistinctTexts::Key{static_cast<std::uint64_t>(values[i]), true};
-  };
-  DistinctTexts distinct(rows, text, key, take_pending_interrupt,
-                         DistinctTexts::RowsOfDistinct::kLeftOut, rows / kRepeatsForCodes);
-  if (distinct.stopped()) return Failure::interrupted();
-  if (!worth_coding(distinct, rows)) return lazy_int64_texts(values.data(), rows);
-  return coded_int64_texts(distinct, values);
-}
-
-Result<RObject> strings_of(const StringValues& values) {
-  const std::size_t rows = values.size();
-  if (rows >= DistinctTexts::kNone) return lazy_strings(values);
-  auto text = [&](std::size_t i) { return values[i]; };
-  auto key = [&](std::size_t i) { return DistinctTexts::text_key(values[i]); };
-  DistinctTexts distinct(rows, text, key, take_pending_interrupt,
-                         DistinctTexts::RowsOfDistinct::kLeftOut, rows / kRepeatsForCodes);
-  if (distinct.stopped()) return Failure::interrupted();
-  if (!worth_coding(distinct, rows)) return lazy_strings(values);
-  return few_strings(distinct, values);
-}
-
 Result<RObject> values_of(const ComponentValues& values) {
   switch (logical_type_of(values)) {
     case LogicalType::kFloat64: return doubles_of(std::get<std::vector<double>>(values));
-    case LogicalType::kInt64: return int64_texts_of(std::get<Int64Values>(values));
-    case LogicalType::kString: return strings_of(std::get<StringValues>(values));
+    case LogicalType::kInt64: return int64_texts_vector(std::get<Int64Values>(values));
+    case LogicalType::kString: return strings_vector(std::get<StringValues>(values));
     case LogicalType::kBool: return make_logicals(std::get<BoolValues>(values));
   }
   return RObject();
-}
-
-Status check_representable(const LogicalComponent& component) {
-  if (holds_nul(component.name)) return embedded_nul();
-  if (const StringValues* strings = std::get_if<StringValues>(&component.values)) {
-    // One scan of the contiguous bytes covers every value, valid or not.
-    if (holds_nul(strings->bytes())) return embedded_nul();
-    // R strings hold at most 2^31 - 1 bytes; only a huge column can break it.
-    if (strings->bytes().size() > static_cast<std::size_t>(INT32_MAX)) {
-      for (std::size_t i = 0; i < strings->size(); ++i) {
-        if ((*strings)[i].size() > static_cast<std::size_t>(INT32_MAX)) {
-          return Failure::decode(message::string_too_long);
-        }
-      }
-    }
-  }
-  return Status();
 }
 
 // Components with the same validity flags share one R vector: a decode in
@@ -252,6 +122,29 @@ RObject component_list(const LogicalComponent& component, const RObject& values,
 }
 
 }  // namespace
+
+Status check_representable(const LogicalComponent& component) {
+  if (holds_nul(component.name)) return embedded_nul();
+  if (const StringValues* strings = std::get_if<StringValues>(&component.values)) {
+    // One scan of the contiguous bytes covers every value, valid or not.
+    if (holds_nul(strings->bytes())) return embedded_nul();
+    // R strings hold at most 2^31 - 1 bytes; only a huge column can break it.
+    if (strings->bytes().size() > static_cast<std::size_t>(INT32_MAX)) {
+      for (std::size_t i = 0; i < strings->size(); ++i) {
+        if ((*strings)[i].size() > static_cast<std::size_t>(INT32_MAX)) {
+          return Failure::decode(message::string_too_long);
+        }
+      }
+    }
+  }
+  return Status();
+}
+
+Result<RObject> component_to_r(const LogicalComponent& component) {
+  VK_ASSIGN_OR_RETURN(RObject values, values_of(component.values));
+  ValidityVectors validity;
+  return component_list(component, values, validity);
+}
 
 Result<RObject> components_to_r(std::vector<LogicalComponent>&& components) {
   for (const LogicalComponent& component : components) VK_TRY(check_representable(component));

@@ -18,4 +18,11 @@ namespace vellumkite::r {
 // "interrupted", taking the interrupt.
 Result<RObject> components_to_r(std::vector<LogicalComponent>&& components);
 
+// The failure components_to_r() gives when R cannot hold a component's name
+// or texts (a NUL byte, a string of 2^31 bytes or more).
+Status check_representable(const LogicalComponent& component);
+
+// One component as components_to_r() gives it.
+Result<RObject> component_to_r(const LogicalComponent& component);
+
 }  // namespace vellumkite::r

@@ -17,18 +17,6 @@ std::uint32_t r_string_hash(const char* bytes, std::size_t length) {
 
 }  // namespace detail
 
-DistinctTexts::Key DistinctTexts::text_key(std::string_view value) {
-  if (value.size() < 8) {
-    // Up to seven bytes and the length fit in the key itself.
-    std::uint64_t bits = static_cast<std::uint64_t>(value.size()) << 56;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(value[i])) << (8 * i);
-    }
-    return Key{bits, true};
-  }
-  return Key{hash_bytes(value.data(), value.size()), false};
-}
-
 std::vector<std::uint32_t> DistinctTexts::take_bucket_order() {
   std::size_t count = size();
   // R's table has a power-of-two number of buckets, enough for what it

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,7 @@ class DistinctTexts {
     bool exact;
   };
   static Key text_key(std::string_view value);
+  static bool same_text(std::string_view a, std::string_view b);
 
   static constexpr std::uint32_t kNone = UINT32_MAX;
   static constexpr std::size_t kRowsPerStopCheck = 4096;
@@ -87,7 +89,56 @@ namespace detail {
 // The hash R's string table files a text under.
 std::uint32_t r_string_hash(const char* bytes, std::size_t length);
 
+inline std::uint64_t load_word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+inline std::uint32_t load_half_word(const char* bytes) {
+  std::uint32_t half;
+  std::memcpy(&half, bytes, 4);
+  return half;
+}
+
+// Whether two texts of `length` bytes are equal. Most texts a column
+// repeats are short: up to 16 bytes they are compared by two fixed-size
+// reads each, which cover them (overlapping where shorter), without a call.
+inline bool same_bytes(const char* a, const char* b, std::size_t length) {
+  if (length >= 8 && length <= 16) {
+    return ((load_word(a) ^ load_word(b)) |
+            (load_word(a + length - 8) ^ load_word(b + length - 8))) == 0;
+  }
+  return std::memcmp(a, b, length) == 0;
+}
+
 }  // namespace detail
+
+inline bool DistinctTexts::same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && detail::same_bytes(a.data(), b.data(), a.size());
+}
+
+// Inline, as it is taken for every row of a column. A short text is read in
+// two fixed-size pieces that cover it, overlapping where it is shorter than
+// both, so that the length decides no loop; byte i lands in bits 8i to 8i+7
+// either way.
+inline DistinctTexts::Key DistinctTexts::text_key(std::string_view value) {
+  const char* bytes = value.data();
+  const std::size_t length = value.size();
+  if (length >= 8) return Key{hash_bytes(bytes, length), false};
+  // Up to seven bytes and the length fit in the key itself.
+  std::uint64_t bits = static_cast<std::uint64_t>(length) << 56;
+  if (length >= 4) {
+    bits |= detail::load_half_word(bytes) |
+            std::uint64_t{detail::load_half_word(bytes + length - 4)} << (8 * (length - 4));
+  } else if (length > 0) {
+    const auto byte = [&](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    };
+    bits |= byte(0) | byte(length / 2) | byte(length - 1);
+  }
+  return Key{bits, true};
+}
 
 template <typename TextOf, typename KeyOf, typename Stop>
 DistinctTexts::DistinctTexts(std::size_t rows, TextOf text, KeyOf key, Stop stop,
@@ -155,22 +206,29 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
   if (keep) of_row_.assign(rows, kNone);
   // A large table is a cache miss per probe: each row's key is taken a few
   // rows ahead and its slot fetched then.
+  // The key's hash is kept with it: the slot it gives may change as the
+  // table grows, the hash does not.
   constexpr std::size_t kAhead = 8;
-  Key keys_ahead[kAhead];
+  struct Ahead {
+    Key key;
+    std::uint64_t hash;
+  };
+  Ahead ahead[kAhead];
   auto fetch = [&](std::size_t row) {
     const Key row_key = key(row);
-    keys_ahead[row % kAhead] = row_key;
-    __builtin_prefetch(table.data() + (static_cast<std::size_t>(mix_bits(row_key.bits)) & mask));
+    const std::uint64_t hash = mix_bits(row_key.bits);
+    ahead[row % kAhead] = Ahead{row_key, hash};
+    __builtin_prefetch(table.data() + (static_cast<std::size_t>(hash) & mask));
   };
   for (std::size_t row = 0; row < rows && row < kAhead; ++row) fetch(row);
   for (std::size_t row = 0; row < rows; ++row) {
     if (stop_at(row, stop)) break;
-    const Key row_key = keys_ahead[row % kAhead];
+    const Key row_key = ahead[row % kAhead].key;
+    std::size_t slot = static_cast<std::size_t>(ahead[row % kAhead].hash) & mask;
     if (row + kAhead < rows) fetch(row + kAhead);
     std::string_view value = text(row);
     if (value.empty()) continue;
     std::uint32_t exact = row_key.exact ? 1 : 0;
-    std::size_t slot = static_cast<std::size_t>(mix_bits(row_key.bits)) & mask;
     std::uint32_t held;
     while (true) {
       const Slot& probe = table[slot];
@@ -185,7 +243,7 @@ std::size_t DistinctTexts::count_distinct(std::size_t rows, TextOf text, KeyOf k
         break;
       }
       if (probe.bits == row_key.bits && probe.exact == exact &&
-          (exact != 0 || text(firsts[held]) == value)) {
+          (exact != 0 || same_text(text(firsts[held]), value))) {
         break;
       }
       slot = (slot + 1) & mask;

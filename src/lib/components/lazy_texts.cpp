@@ -380,6 +380,21 @@ RObject coded_texts(const RObject& levels, const RObject& codes, const RObject& 
   return new_lazy(Form::kCoded, data);
 }
 
+bool mark_lazy_missing(SEXP x, const ValidityFlags& valid) {
+  if (!is_form(x, Form::kInt64) && !is_form(x, Form::kStrings) && !is_form(x, Form::kCoded)) {
+    return false;
+  }
+  if (!untouched(x)) return false;
+  bool any_missing = false;
+  for (std::uint8_t flag : valid) any_missing |= flag == 0;
+  if (!any_missing) return true;
+  RObject flags = allocate_vector(RAWSXP, valid.size());
+  Rbyte* missing = RAW(flags);
+  for (std::size_t i = 0; i < valid.size(); ++i) missing[i] = valid[i] == 0 ? 1 : 0;
+  safe_r_call([&] { R_set_altrep_data2(x, flags); });
+  return true;
+}
+
 bool read_lazy_int64(SEXP x, std::vector<std::int64_t>& out) {
   if (is_form(x, Form::kInt64) && untouched(x)) {
     SEXP data = R_altrep_data1(x);

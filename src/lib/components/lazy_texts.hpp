@@ -34,6 +34,11 @@ RObject lazy_strings(const StringValues& values);
 // (a raw vector, so that as.numeric() needs no text), or is R_NilValue.
 RObject coded_texts(const RObject& levels, const RObject& codes, const RObject& level_numbers);
 
+// Marks the values whose `valid` flag is 0 as missing, as setting those
+// elements to NA in R would, without making a string: false when `x` is not
+// a lazy vector still as it was made.
+bool mark_lazy_missing(SEXP x, const ValidityFlags& valid);
+
 // The values of a lazy vector that is still as it was made, read without
 // making a string: false when `x` is any other vector (one that was changed,
 // or whose strings were made, reads as an ordinary character vector).

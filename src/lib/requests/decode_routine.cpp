@@ -1,9 +1,11 @@
 // vk_decode: checks the inputs, picks the decoder's request entry by name and
 // artifact count, runs it, digests the components when asked, and converts
 // them to R. Every failure travels back inside the envelope.
+#include <optional>
 #include <string_view>
 
 #include "components/component_to_r.hpp"
+#include "components/frame_columns.hpp"
 #include "frame/argument_conversions.hpp"
 #include "frame/call_frame.hpp"
 #include "frame/envelope.hpp"
@@ -49,6 +51,14 @@ Result<RObject> run_request(const std::string& decoder, const std::vector<std::s
   }
   if (row == nullptr) return Failure::unsupported("unsupported decoder or inputs");
 
+  // The R face asks for the columns of its data frame in place of the
+  // components (frame_columns.hpp) by an attribute of the recipe, which
+  // leaves the recipe's keys the format's own.
+  SEXP frame_request =
+      safe_r_call([&] { return Rf_getAttrib(options, Rf_install("vellumkite_frame")); });
+  std::optional<FrameRequest> frame;
+  if (frame_request != R_NilValue) frame = read_frame_request(frame_request);
+
   VK_ASSIGN_OR_RETURN(std::vector<LogicalComponent> components,
                       row->run(DecodeInputs{paths, compressions, options}));
   // The digest is taken before anything is converted to R.
@@ -57,11 +67,17 @@ Result<RObject> run_request(const std::string& decoder, const std::vector<std::s
     VK_ASSIGN_OR_RETURN(std::string hex, canonical_digest(components, r_interrupt_poll()));
     digest = make_character_scalar(hex);
   }
-  VK_ASSIGN_OR_RETURN(RObject lists, components_to_r(std::move(components)));
+  RObject converted;
+  if (frame) {
+    VK_ASSIGN_OR_RETURN(converted, frame_columns_to_r(std::move(components), *frame));
+  } else {
+    VK_ASSIGN_OR_RETURN(converted, components_to_r(std::move(components)));
+  }
   // The conversion stops at an interrupt it finds; one that came after its
   // last look still discards the result.
   if (take_pending_interrupt()) return Failure::interrupted();
-  return make_named_list({std::move(lists), std::move(digest)}, {"components", "canonical_digest"});
+  return make_named_list({std::move(converted), std::move(digest)},
+                         {frame ? "frame" : "components", "canonical_digest"});
 }
 
 }  // namespace
