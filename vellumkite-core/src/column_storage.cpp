@@ -32,6 +32,11 @@ void advise_huge_pages(void* bytes, std::size_t size) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+std::size_t bytes_before_huge_page(const void* bytes) {
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+  return static_cast<std::size_t>((kHugePage - start % kHugePage) % kHugePage);
+}
+
 unsigned char* allocate_large_block(std::size_t& capacity) {
   if (capacity < kHugePage) return static_cast<unsigned char*>(std::malloc(capacity));
   capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
@@ -41,6 +46,8 @@ unsigned char* allocate_large_block(std::size_t& capacity) {
 }
 #else
 void advise_huge_pages(void*, std::size_t) {}
+
+std::size_t bytes_before_huge_page(const void*) { return 0; }
 
 unsigned char* allocate_large_block(std::size_t& capacity) {
   return static_cast<unsigned char*>(std::malloc(capacity));
@@ -62,8 +69,14 @@ void prefault_pages(void* bytes, std::size_t size) {
 void prefault_pages(void*, std::size_t) {}
 #endif
 
+// The pages before the storage's first huge page boundary can only be small
+// ones, and a column fills them first: they are faulted in one call rather
+// than a trap each, as far as a quarter of the storage, which a column
+// grown fourfold fills.
 void advise_whole_storage(void* storage, std::size_t capacity, std::size_t) {
   advise_huge_pages(storage, capacity);
+  const std::size_t head = bytes_before_huge_page(storage);
+  if (capacity / 4 >= head) prefault_pages(storage, head);
 }
 
 void prefault_held_storage(void* storage, std::size_t, std::size_t held) {

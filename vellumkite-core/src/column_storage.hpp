@@ -38,6 +38,10 @@ unsigned char* allocate_large_block(std::size_t& capacity);
 /// are still to be touched, where the system lets a program ask; advice only.
 void advise_huge_pages(void* bytes, std::size_t size);
 
+/// How many of the bytes from `bytes` on lie before a huge page boundary:
+/// those no advice puts in huge pages. 0 where there are none.
+std::size_t bytes_before_huge_page(const void* bytes);
+
 /// Faults in, writable and with their contents kept, the whole pages within
 /// bytes[0, size), in one call where the system has one; elsewhere nothing
 /// (each page is then faulted by its first write).

@@ -23,6 +23,9 @@ class ByteSource {
   virtual ~ByteSource() = default;
   /// Writes up to `capacity` bytes to `out`; returns the count, 0 at the end.
   virtual Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) = 0;
+  /// How many bytes the source will give in all, where it knows before
+  /// reading them: a guide for sizing what is decoded, never a limit.
+  virtual std::optional<std::uint64_t> size_hint() const { return std::nullopt; }
 };
 
 class ArtifactStream {
@@ -40,6 +43,10 @@ class ArtifactStream {
   Result<std::string_view> peek();
   /// Marks n of the peeked bytes as used (n at most the peeked size).
   void consume(std::size_t n);
+  /// The source's size_hint(): the artifact's size, where it is known.
+  std::optional<std::uint64_t> size_hint() const {
+    return source_ ? source_->size_hint() : std::nullopt;
+  }
   /// Closes the file and frees the decompressor; later reads see end of stream.
   void release();
 

@@ -41,13 +41,14 @@ Status check_header(RecordReader& reader, const DelimitedTextRecipe& recipe) {
 
 Result<Components> decode_data_records(RecordReader& reader, const DelimitedTextRecipe& recipe,
                                        const MissingValueSet& missing_values,
-                                       const InterruptPoll* row_poll) {
+                                       const InterruptPoll* row_poll,
+                                       std::optional<std::uint64_t> artifact_bytes) {
   Components columns;
   columns.reserve(recipe.columns.size());
   for (const ColumnDeclaration& column : recipe.columns) {
     columns.push_back(LogicalComponent::vector(column.name, column.type));
   }
-  RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll);
+  RecordTyper typer(columns, recipe.delimiter, missing_values, row_poll, artifact_bytes);
   for (;;) {
     Result<std::optional<Record>> record = reader.read_record_in_place();
     if (!record.ok()) return std::move(record).failure();
@@ -73,8 +74,9 @@ Result<Components> decode_records(ArtifactStream& stream, const DelimitedTextRec
     if (!skipped->has_value()) return message_failure(MessageId::ended_in_preamble);
   }
   if (options.header) VK_TRY(check_header(reader, recipe));
-  Result<Components> columns = decode_data_records(reader, recipe, missing_values,
-                                                   polls_throughout ? &interrupt_poll : nullptr);
+  Result<Components> columns =
+      decode_data_records(reader, recipe, missing_values,
+                          polls_throughout ? &interrupt_poll : nullptr, stream.size_hint());
   if (!columns.ok()) return columns;
   if (polls_throughout) VK_TRY(poll(interrupt_poll));
   return columns;

@@ -29,14 +29,17 @@ const char* readable_begin_of(const Record& record) {
 }  // namespace
 
 RecordTyper::RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
-                         const MissingValueSet& missing_values, const InterruptPoll* row_poll)
+                         const MissingValueSet& missing_values, const InterruptPoll* row_poll,
+                         std::optional<std::uint64_t> artifact_bytes)
     : columns_(columns),
       delimiter_(delimiter),
       missing_values_(missing_values),
       tracks_missing_(!missing_values.empty()),
-      row_poll_(row_poll) {}
+      row_poll_(row_poll),
+      artifact_bytes_(artifact_bytes) {}
 
 Status RecordTyper::type_record(const Record& record) {
+  record_bytes_ += record.text.size() + 1;
   VK_TRY(record.has_quote ? type_split_fields(record) : type_quote_free(record));
   return finish_row();
 }
@@ -200,17 +203,31 @@ void RecordTyper::flag_typed_rows() {
 
 // Room is kept for the rows up to the next poll, and more: faulting a
 // million rows of columns in 4 KiB pages costs a fifth of the decode.
+// Where the artifact's size is known, the first poll sizes the columns for
+// all of it at once, from the bytes the rows so far took, and a sixteenth
+// more: one allocation a column, mostly in huge pages, and no copy as they
+// grow. A guess short of the rows only leaves the usual growth to follow;
+// one past them, of a size that lies, reserves at most kMostRowsSizedAhead.
 void RecordTyper::reserve_ahead() {
+  std::size_t rows_ahead = kRowsPerPoll;
+  if (artifact_bytes_ && record_bytes_ != 0) {
+    const double rows = static_cast<double>(*artifact_bytes_) * static_cast<double>(row_count_) /
+                        static_cast<double>(record_bytes_);
+    const double ahead = std::min(rows * (1.0 + 1.0 / 16) - static_cast<double>(row_count_),
+                                  static_cast<double>(kMostRowsSizedAhead));
+    if (ahead > static_cast<double>(rows_ahead)) rows_ahead = static_cast<std::size_t>(ahead);
+    artifact_bytes_.reset();
+  }
   for (LogicalComponent& column : columns_) {
-    keep_room(column.valid, kRowsPerPoll);
+    keep_room(column.valid, rows_ahead);
     if (StringValues* strings = std::get_if<StringValues>(&column.values)) {
       const std::size_t bytes_per_value = strings->bytes().size() / strings->size() + 1;
-      keep_room(*strings, kRowsPerPoll, bytes_per_value * kRowsPerPoll);
+      keep_room(*strings, rows_ahead, bytes_per_value * rows_ahead);
     } else {
       std::visit(
           [&](auto& values) {
             if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
-              keep_room(values, kRowsPerPoll);
+              keep_room(values, rows_ahead);
             }
           },
           column.values);

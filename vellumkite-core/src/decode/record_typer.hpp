@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "decode/missing_value_set.hpp"
@@ -17,12 +18,18 @@ namespace vellumkite {
 class RecordTyper {
  public:
   static constexpr std::uint64_t kRowsPerPoll = 1024;
+  /// The most rows the columns are sized for ahead of need from the
+  /// artifact's size: half a gigabyte of float64 values.
+  static constexpr std::size_t kMostRowsSizedAhead = std::size_t{1} << 26;
 
   /// `columns` and `missing_values` must outlive the typer. With a non-null
   /// `row_poll`, it is called whenever the row count reaches a multiple of
   /// kRowsPerPoll; with null, never.
+  /// `artifact_bytes`, where the artifact's size is known, lets the columns
+  /// be sized once for the whole artifact from the first rows' lengths.
   RecordTyper(std::vector<LogicalComponent>& columns, char delimiter,
-              const MissingValueSet& missing_values, const InterruptPoll* row_poll);
+              const MissingValueSet& missing_values, const InterruptPoll* row_poll,
+              std::optional<std::uint64_t> artifact_bytes = std::nullopt);
 
   /// Appends one value to every column, or fails. After a failure the
   /// columns may hold part of the record and are to be discarded.
@@ -71,6 +78,9 @@ class RecordTyper {
   const bool tracks_missing_;
   const InterruptPoll* const row_poll_;
   std::uint64_t row_count_ = 0;
+  // What sizes the columns for the whole artifact, once, at the first poll.
+  std::optional<std::uint64_t> artifact_bytes_;
+  std::uint64_t record_bytes_ = 0;
   FieldList field_list_;
 };
 

@@ -60,6 +60,12 @@ class FileDescriptor {
   /// its size or modification time differs from what they were at opening.
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity);
 
+  /// A regular file's size when it was opened; none for other files.
+  std::optional<std::uint64_t> size_at_open() const {
+    if (!at_open_) return std::nullopt;
+    return static_cast<std::uint64_t>(at_open_->size);
+  }
+
  private:
   FileDescriptor(int fd, bool waits, InterruptPoll wait_poll)
       : fd_(fd), waits_(waits), wait_poll_(std::move(wait_poll)) {}

@@ -16,6 +16,7 @@ class PlainFileSource final : public ByteSource {
   Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
     return file_.read(out, capacity);
   }
+  std::optional<std::uint64_t> size_hint() const override { return file_.size_at_open(); }
 
  private:
   FileDescriptor file_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 #include "test_support.hpp"
 
@@ -164,6 +167,47 @@ TEST(DecodeDelimitedText, NamesTheFirstFailureInRecordOrder) {
   EXPECT_EQ(decoded->at(1).valid, (ValidityFlags{1, 0}));
   EXPECT_EQ(decoded->at(2).valid, (ValidityFlags{0, 1}));
   EXPECT_EQ(std::get<Float64Values>(decoded->at(1).values), (Float64Values{2.5, 0.0}));
+}
+
+// The artifact's size only sizes the columns: a size far short of the
+// bytes, far past them, or none gives the same columns.
+TEST(DecodeDelimitedText, ArtifactSizeOnlySizesTheColumns) {
+  class SizedSource final : public ByteSource {
+   public:
+    SizedSource(std::string bytes, std::optional<std::uint64_t> size)
+        : bytes_(std::move(bytes)), size_(size) {}
+    Result<std::size_t> read(std::uint8_t* out, std::size_t capacity) override {
+      const std::size_t n = std::min(capacity, bytes_.size() - position_);
+      std::memcpy(out, bytes_.data() + position_, n);
+      position_ += n;
+      return n;
+    }
+    std::optional<std::uint64_t> size_hint() const override { return size_; }
+
+   private:
+    std::string bytes_;
+    std::size_t position_ = 0;
+    std::optional<std::uint64_t> size_;
+  };
+  std::string text = "x,y\n";
+  for (int row = 0; row < 5000; ++row) {
+    text +=
+        std::to_string(row) + "," + std::string(row % 7, 'w') + (row % 5 == 0 ? "NA" : "") + "\n";
+  }
+  const DelimitedTextRecipe recipe = recipe_of(kXY.columns, ',', {"NA"});
+  Result<Components> reference = decode_delimited_text(stream_of(text), recipe, {});
+  ASSERT_TRUE(reference.ok()) << reference.failure().message;
+  for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{text.size()},
+                             std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+    SCOPED_TRACE(size);
+    Result<Components> decoded = decode_delimited_text(
+        ArtifactStream(std::make_unique<SizedSource>(text, size)), recipe, {});
+    ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(decoded->at(i).values, reference->at(i).values);
+      EXPECT_EQ(decoded->at(i).valid, reference->at(i).valid);
+    }
+  }
 }
 
 TEST(DecodeDelimitedText, EmptyRecordIsOneEmptyField) {
