@@ -51,11 +51,11 @@ interrupted_child <- function(call, delay, dir) {
     "library(vellumkite)", outcome_code,
     sprintf("round <- %s", deparse(round)),
     "writeLines(as.character(Sys.getpid()), file.path(round, 'pid'))",
-    sprintf("result <- outcome(%s)", call),
-    "ended <- as.numeric(Sys.time())",
-    # A call that ends before the signal comes must still report: the
-    # signal then lands here, and is let go.
+    # A call that ends before the signal comes must still report: a signal
+    # landing after the call (even before its outcome is kept) is let go.
     "calm <- function(expr) tryCatch(expr, interrupt = function(e) NULL)",
+    sprintf(paste("calm(suspendInterrupts({ result <- outcome(allowInterrupts(%s));",
+                  "ended <- as.numeric(Sys.time()) }))"), call),
     "while (!file.exists(file.path(round, 'sent'))) calm(Sys.sleep(0.01))",
     "calm(Sys.sleep(0.05))",
     "sent <- as.numeric(readLines(file.path(round, 'sent')))",
