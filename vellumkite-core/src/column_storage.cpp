@@ -3,6 +3,7 @@
 // hash tables, and the pages of the LIBSVM matrix's columns.
 #include "column_storage.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -70,17 +71,14 @@ void prefault_pages(void*, std::size_t) {}
 #endif
 
 // The pages before the storage's first huge page boundary can only be small
-// ones, and a column fills them first: they are faulted in one call rather
-// than a trap each, as far as a quarter of the storage, which a column
-// grown fourfold fills.
-void advise_whole_storage(void* storage, std::size_t capacity, std::size_t) {
+// ones, and they are faulted as far as a quarter of the storage, which a
+// column grown fourfold fills. Faulted a stretch at a time, 4 KiB pages
+// still cost a third of a LIBSVM decode; in 2 MiB pages a tenth, most of it
+// the kernel zeroing them.
+void prepare_fresh_storage(void* storage, std::size_t capacity, std::size_t held) {
   advise_huge_pages(storage, capacity);
   const std::size_t head = bytes_before_huge_page(storage);
-  if (capacity / 4 >= head) prefault_pages(storage, head);
-}
-
-void prefault_held_storage(void* storage, std::size_t, std::size_t held) {
-  prefault_pages(storage, held);
+  prefault_pages(storage, std::max(held, capacity / 4 >= head ? head : 0));
 }
 
 void keep_room(StringValues& strings, std::size_t values, std::size_t bytes) {
@@ -89,7 +87,7 @@ void keep_room(StringValues& strings, std::size_t values, std::size_t bytes) {
   if (values_fit && bytes_fit) return;
   strings.reserve_fresh(grown_capacity(strings.offsets().capacity(), strings.size() + values),
                         grown_capacity(strings.byte_capacity(), strings.bytes().size() + bytes),
-                        advise_whole_storage);
+                        prepare_fresh_storage);
 }
 
 }  // namespace vellumkite

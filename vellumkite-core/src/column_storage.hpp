@@ -47,38 +47,29 @@ std::size_t bytes_before_huge_page(const void* bytes);
 /// (each page is then faulted by its first write).
 void prefault_pages(void* bytes, std::size_t size);
 
-/// How fresh storage is readied before the values held move into it, so
-/// that the move's own writes fault as the later ones will: advised to be
-/// huge pages (the whole of it), or faulted in (the part the move fills).
-enum class PageAdvice { kHugePages, kPrefaultHeld };
+/// Readies fresh storage of `capacity` bytes before `held` bytes move in:
+/// asks for huge pages under all of it, and faults in at once the pages the
+/// move fills and those before the first huge page, which a column fills
+/// first; a TextBytes::reserve_fresh preparer.
+void prepare_fresh_storage(void* storage, std::size_t capacity, std::size_t held);
 
-/// Storage preparers of each advice, as TextBytes::reserve_fresh takes them.
-void advise_whole_storage(void* storage, std::size_t capacity, std::size_t held);
-void prefault_held_storage(void* storage, std::size_t capacity, std::size_t held);
-
-/// Moves the sequence into fresh storage of `capacity`, readied by `advice`
-/// before the values held are copied in.
+/// Moves the sequence into fresh storage of `capacity`, readied by
+/// prepare_fresh_storage before the values held are copied in.
 template <typename T>
-void move_to_fresh_storage(std::vector<T>& sequence, std::size_t capacity, PageAdvice advice) {
+void move_to_fresh_storage(std::vector<T>& sequence, std::size_t capacity) {
   std::vector<T> grown;
   grown.reserve(capacity);
-  const std::size_t held = sequence.size() * sizeof(T);
-  if (advice == PageAdvice::kHugePages) {
-    advise_whole_storage(grown.data(), grown.capacity() * sizeof(T), held);
-  } else {
-    prefault_held_storage(grown.data(), grown.capacity() * sizeof(T), held);
-  }
+  prepare_fresh_storage(grown.data(), grown.capacity() * sizeof(T), sequence.size() * sizeof(T));
   grown.assign(sequence.begin(), sequence.end());
   sequence.swap(grown);
 }
 
 /// Keeps room for `room` more values past the size: when less is left, the
-/// column moves to grown_capacity() in huge pages.
+/// column moves to fresh storage of grown_capacity().
 template <typename T>
 void keep_room(std::vector<T>& sequence, std::size_t room) {
   if (sequence.capacity() - sequence.size() >= room) return;
-  move_to_fresh_storage(sequence, grown_capacity(sequence.capacity(), sequence.size() + room),
-                        PageAdvice::kHugePages);
+  move_to_fresh_storage(sequence, grown_capacity(sequence.capacity(), sequence.size() + room));
 }
 
 /// As keep_room, for `values` more strings of `bytes` in all.

@@ -235,7 +235,7 @@ class LibsvmBuilder {
   // the move fills before it writes them.
   template <typename T>
   static void move_to_capacity(std::vector<T>& sequence, std::size_t capacity) {
-    move_to_fresh_storage(sequence, capacity, PageAdvice::kPrefaultHeld);
+    move_to_fresh_storage(sequence, capacity);
   }
 
   void resize(std::size_t size) {
