@@ -232,13 +232,18 @@ class LibsvmBuilder {
     prefault_pages(sequence.data() + prefaulted_, (end - prefaulted_) * sizeof(T));
   }
 
-  // Moves the sequence into storage of `capacity`, faulting in the pages that
-  // the move fills before it writes them.
+  // Moves the sequence into storage of `capacity`, asking for huge pages and
+  // faulting in the pages that the move fills before it writes them. Even
+  // faulted a stretch at a time, 4 KiB pages cost a third of the decode
+  // (kernel time for 40000 pages of a 160 MB matrix); in 2 MiB pages they
+  // cost a tenth, most of it the kernel zeroing them.
   template <typename T>
   static void move_to_capacity(std::vector<T>& sequence, std::size_t capacity) {
     const std::size_t held = sequence.size();
-    move_to_fresh_storage(sequence, capacity,
-                          [held](T* data, std::size_t) { prefault_pages(data, held * sizeof(T)); });
+    move_to_fresh_storage(sequence, capacity, [held](T* data, std::size_t room) {
+      advise_huge_pages(data, room * sizeof(T));
+      prefault_pages(data, held * sizeof(T));
+    });
   }
 
   void resize(std::size_t size) {
