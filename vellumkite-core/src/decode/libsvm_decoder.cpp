@@ -92,15 +92,9 @@ __attribute__((always_inline)) inline const char* read_plain_feature(const char*
   if ((plain.size == 0) | (plain.index <= previous) | (plain.index > feature_count)) {
     return nullptr;
   }
-  // The plain shape holds at most 8 fraction digits and a mantissa well
-  // below 2^53: the exact conversion always takes it.
-  const bool negative = plain.mantissa < 0;
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(plain.mantissa)
-               : static_cast<std::uint64_t>(plain.mantissa);
-  double value = 0;
-  text::exact_decimal(magnitude, -static_cast<int>(plain.scale), value);
-  feature = {plain.index, negative ? -value : value};
+  // The plain shape holds at most 8 fraction digits and a nonzero mantissa
+  // well below 2^53: the exact conversion always takes it.
+  feature = {plain.index, text::exact_fraction(plain.mantissa, plain.scale)};
   return p + plain.size;
 }
 
