@@ -34,8 +34,6 @@ constexpr std::uint64_t kRecordsPerPoll = 1024;
 constexpr std::size_t kMaxIndexDigits = 19;
 constexpr std::string_view kFeaturesName = "features";
 
-using text::is_digit;
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 const char* skip_blanks(const char* p, const char* end) {
@@ -325,13 +323,14 @@ void prefix_names(Components& components, std::string_view prefix) {
 }  // namespace
 
 Result<std::uint64_t> parse_feature_index(std::string_view text) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0') ||
-      !std::all_of(text.begin(), text.end(), is_digit)) {
+  const char* p = text.data();
+  std::uint64_t index = 0;
+  // The value wraps past 19 digits, but such an index is refused by its count.
+  const std::size_t digit_count = text::read_digits(p, text.data() + text.size(), index);
+  if (digit_count == 0 || digit_count != text.size() || (digit_count > 1 && text[0] == '0')) {
     return message_failure(MessageId::invalid_feature_index);
   }
-  if (text.size() > kMaxIndexDigits) return index_out_of_range();
-  std::uint64_t index = 0;
-  for (char digit : text) index = index * 10 + static_cast<std::uint64_t>(digit - '0');
+  if (digit_count > kMaxIndexDigits) return index_out_of_range();
   return index;
 }
 
