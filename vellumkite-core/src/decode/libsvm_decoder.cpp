@@ -33,8 +33,6 @@ constexpr std::uint64_t kRecordsPerPoll = 1024;
 constexpr std::size_t kMaxIndexDigits = 19;
 constexpr std::string_view kFeaturesName = "features";
 
-using text::is_digit;
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 const char* skip_blanks(const char* p, const char* end) {
@@ -91,15 +89,9 @@ __attribute__((always_inline)) inline const char* read_plain_feature(const char*
   if ((plain.size == 0) | (plain.index <= previous) | (plain.index > feature_count)) {
     return nullptr;
   }
-  // The plain shape holds at most 8 fraction digits and a mantissa well
-  // below 2^53: the exact conversion always takes it.
-  const bool negative = plain.mantissa < 0;
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(plain.mantissa)
-               : static_cast<std::uint64_t>(plain.mantissa);
-  double value = 0;
-  text::exact_decimal(magnitude, -static_cast<int>(plain.scale), value);
-  feature = {plain.index, negative ? -value : value};
+  // The plain shape holds at most 8 fraction digits and a nonzero mantissa
+  // well below 2^53: the exact conversion always takes it.
+  feature = {plain.index, text::exact_fraction(plain.mantissa, plain.scale)};
   return p + plain.size;
 }
 
@@ -231,8 +223,8 @@ class LibsvmBuilder {
     prefault_pages(sequence.data() + prefaulted_, (end - prefaulted_) * sizeof(T));
   }
 
-  // Moves the sequence into storage of `capacity`, faulting in the pages that
-  // the move fills before it writes them.
+  // Moves the sequence into storage of `capacity`, in huge pages, the pages
+  // that the move fills faulted in before it writes them.
   template <typename T>
   static void move_to_capacity(std::vector<T>& sequence, std::size_t capacity) {
     move_to_fresh_storage(sequence, capacity);
@@ -323,13 +315,14 @@ void prefix_names(Components& components, std::string_view prefix) {
 }  // namespace
 
 Result<std::uint64_t> parse_feature_index(std::string_view text) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0') ||
-      !std::all_of(text.begin(), text.end(), is_digit)) {
+  const char* p = text.data();
+  std::uint64_t index = 0;
+  // The value wraps past 19 digits, but such an index is refused by its count.
+  const std::size_t digit_count = text::read_digits(p, text.data() + text.size(), index);
+  if (digit_count == 0 || digit_count != text.size() || (digit_count > 1 && text[0] == '0')) {
     return message_failure(MessageId::invalid_feature_index);
   }
-  if (text.size() > kMaxIndexDigits) return index_out_of_range();
-  std::uint64_t index = 0;
-  for (char digit : text) index = index * 10 + static_cast<std::uint64_t>(digit - '0');
+  if (digit_count > kMaxIndexDigits) return index_out_of_range();
   return index;
 }
 
