@@ -41,6 +41,9 @@ std::string_view vacant<std::string_view>() {
 
 }  // namespace
 
+EntityIdSet::EntityIdSet(std::size_t expected)
+    : expected_(expected), small_integers_((2 * expected + 63) / 64) {}
+
 template <typename Key>
 void EntityIdSet::grow(Table<Key>& table) {
   const std::size_t count =
@@ -73,7 +76,7 @@ bool EntityIdSet::table_contains(const Table<Key>& table, Key id) {
   return !table.slots.empty() && !is_vacant(table.slots[find_slot(table.slots, table.mask, id)]);
 }
 
-void EntityIdSet::prefetch(const EntityId& id) const {
+void EntityIdSet::prefetch_hashed(const EntityId& id) const {
   if (const auto* number = std::get_if<std::int64_t>(&id)) {
     if (!integers_.slots.empty())
       __builtin_prefetch(&integers_.slots[hash_key(*number) & integers_.mask]);
@@ -82,7 +85,7 @@ void EntityIdSet::prefetch(const EntityId& id) const {
   }
 }
 
-bool EntityIdSet::insert(const EntityId& id) {
+bool EntityIdSet::insert_hashed(const EntityId& id) {
   const auto* number = std::get_if<std::int64_t>(&id);
   if (number == nullptr) return insert_into(texts_, std::get<std::string_view>(id));
   if (!is_vacant(*number)) return insert_into(integers_, *number);
@@ -92,7 +95,7 @@ bool EntityIdSet::insert(const EntityId& id) {
   return true;
 }
 
-bool EntityIdSet::contains(const EntityId& id) const {
+bool EntityIdSet::contains_hashed(const EntityId& id) const {
   const auto* number = std::get_if<std::int64_t>(&id);
   if (number == nullptr) return table_contains(texts_, std::get<std::string_view>(id));
   return is_vacant(*number) ? has_smallest_integer_ : table_contains(integers_, *number);
