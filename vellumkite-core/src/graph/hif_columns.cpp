@@ -1,5 +1,8 @@
 #include "graph/hif_columns.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
@@ -29,6 +32,21 @@ Status append_unsuited_json_value(LogicalComponent& column, JsonValue value, boo
 void append_missing_value(LogicalComponent& column) {
   append_placeholder(column.values);
   column.valid.push_back(0);
+}
+
+void reserve_rows(TopologyTable& table, std::size_t rows) {
+  for (LogicalComponent& column : table) {
+    std::visit(
+        [&](auto& values) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
+            values.reserve(rows, 0);
+          } else {
+            values.reserve(rows);
+          }
+        },
+        column.values);
+    column.valid.reserve(rows);
+  }
 }
 
 void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration) {

@@ -3,6 +3,8 @@
 // declaration lists. The document-level rules live in the HIF decoder.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "json/json_value.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hif_decoder.hpp"
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -97,5 +100,20 @@ Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
 Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
                        std::optional<JsonValue> weight, const HifTableSpec& declaration,
                        HifAttributeNames& names);
+
+/// Reserves room for `rows` rows in every column of the table.
+void reserve_rows(TopologyTable& table, std::size_t rows);
+
+/// The members of one HIF object that the rules read, slot i for the name
+/// `slots` has at i; a key outside those names fails as "unknown HIF
+/// field", before any member is looked at.
+template <std::size_t N>
+Status match_members(JsonValue object, MemberSlots& slots,
+                     std::array<std::optional<JsonValue>, N>& found) {
+  slots.match(object);
+  if (!slots.all_known()) return message_failure(MessageId::hif_unknown_field);
+  for (std::size_t i = 0; i < N; ++i) found[i] = slots.member(object, i);
+  return Status();
+}
 
 }  // namespace vellumkite
