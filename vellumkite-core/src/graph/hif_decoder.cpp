@@ -62,13 +62,63 @@ Result<JsonValue> entity_list(JsonValue document, std::string_view key) {
   return document.member_or_null(key);
 }
 
+// The members of one incidence that the rules read, slot i for
+// kIncidenceNames[i], and the IDs of its references.
+constexpr std::size_t kIncidenceNode = 0;
+constexpr std::size_t kIncidenceEdge = 1;
+constexpr std::size_t kIncidenceDirection = 2;
+constexpr std::size_t kIncidenceAttrs = 3;
+constexpr std::size_t kIncidenceWeight = 4;
+struct IncidenceMembers {
+  bool object = false;     // the incidence is an object; nothing else is set otherwise
+  bool all_known = false;  // and each of its keys is one of the names
+  std::array<std::optional<JsonValue>, 5> found;
+  bool node_is_id = false;  // and node_id is the ID the node member gives
+  EntityId node_id;
+  bool edge_is_id = false;
+  EntityId edge_id;
+
+  JsonValue member(std::size_t slot) const {
+    return found[slot] ? *found[slot] : JsonValue::null();
+  }
+};
+
+// The fixed columns come first, in the order of their columns.
+MemberSlots incidence_slots() {
+  return MemberSlots({"node", "edge", "direction", "attrs", "weight"});
+}
+
+// Reads the members of `incidence` into `members`, in place (a struct
+// handed back by value is written in pieces and read whole, which stalls),
+// and fetches where the tables' sets keep the IDs it names.
+void read_members(JsonValue incidence, MemberSlots& slots, const HifEntityTable& nodes,
+                  const HifEntityTable& edges, IncidenceMembers& members) {
+  members.object = incidence.kind() == JsonKind::kObject;
+  if (!members.object) return;
+  slots.match(incidence);
+  members.all_known = slots.all_known();
+  for (std::size_t slot = 0; slot < members.found.size(); ++slot) {
+    members.found[slot] = slots.member(incidence, slot);
+  }
+  const std::optional<EntityId> node_id = hif_id(members.member(kIncidenceNode));
+  const std::optional<EntityId> edge_id = hif_id(members.member(kIncidenceEdge));
+  members.node_is_id = node_id.has_value();
+  members.edge_is_id = edge_id.has_value();
+  if (node_id) {
+    members.node_id = *node_id;
+    nodes.prefetch(*node_id);
+  }
+  if (edge_id) {
+    members.edge_id = *edge_id;
+    edges.prefetch(*edge_id);
+  }
+}
+
 // The incidence table: a row per incidence, in order.
 class IncidenceRows {
  public:
   IncidenceRows(const HifRecipe& recipe, std::size_t rows)
-      : recipe_(recipe),
-        names_(recipe.incidences),
-        member_slots_({"node", "edge", "direction", "attrs", "weight"}) {
+      : recipe_(recipe), names_(recipe.incidences) {
     table_.reserve(3 + (recipe.incidences.weight ? 1 : 0) + recipe.incidences.attributes.size());
     table_.push_back(LogicalComponent::vector("node", recipe.node_id));
     table_.push_back(LogicalComponent::vector("edge", recipe.edge_id));
@@ -80,21 +130,19 @@ class IncidenceRows {
     reserve_rows(table_, rows);
   }
 
-  /// Appends the row of `incidence`, an object.
-  Status add(JsonValue incidence) {
-    VK_TRY(match_members(incidence, member_slots_, members_));
-    if (!recipe_.directed && members_[2]) {
+  /// Appends the row of an incidence that is an object.
+  Status add(const IncidenceMembers& members) {
+    if (!members.all_known) return message_failure(MessageId::hif_unknown_field);
+    if (!recipe_.directed && members.found[kIncidenceDirection]) {
       return message_failure(MessageId::hif_direction_forbidden);
     }
-    // Each fixed column takes the member of its own name, which the slots
-    // list first, in the order of the columns; a missing direction reads
-    // as null and fails as a required string.
+    // Each fixed column takes the member of its own name; a missing
+    // direction reads as null and fails as a required string.
     for (std::size_t column = 0; column < fixed_columns_; ++column) {
-      VK_TRY(append_json_value(table_[column],
-                               members_[column] ? *members_[column] : JsonValue::null(), true));
+      VK_TRY(append_json_value(table_[column], members.member(column), true));
     }
-    return apply_hif_attrs(table_.data() + fixed_columns_, members_[3], members_[4],
-                           recipe_.incidences, names_);
+    return apply_hif_attrs(table_.data() + fixed_columns_, members.found[kIncidenceAttrs],
+                           members.found[kIncidenceWeight], recipe_.incidences, names_);
   }
 
   TopologyTable take_table() { return std::move(table_); }
@@ -104,46 +152,7 @@ class IncidenceRows {
   TopologyTable table_;
   std::size_t fixed_columns_ = 0;
   HifAttributeNames names_;
-  MemberSlots member_slots_;
-  std::array<std::optional<JsonValue>, 5> members_;
 };
-
-// What an incidence names as its node and its hyperedge.
-struct IncidenceReferences {
-  bool object = false;  // the incidence is an object; nothing else is set otherwise
-  JsonValue node = JsonValue::null();
-  bool node_is_id = false;  // and node_id is its ID
-  EntityId node_id;
-  JsonValue edge = JsonValue::null();
-  bool edge_is_id = false;
-  EntityId edge_id;
-};
-
-// Reads the references of `incidence` into `references`, in place (a
-// struct handed back by value is written in pieces and read whole, which
-// stalls), and fetches where the tables' sets keep their IDs.
-void read_references(JsonValue incidence, MemberSlots& slots, const HifEntityTable& nodes,
-                     const HifEntityTable& edges, IncidenceReferences& references) {
-  references.object = incidence.kind() == JsonKind::kObject;
-  if (!references.object) return;
-  slots.match(incidence);
-  const std::optional<JsonValue> node = slots.member(incidence, 0);
-  const std::optional<JsonValue> edge = slots.member(incidence, 1);
-  references.node = node ? *node : JsonValue::null();
-  references.edge = edge ? *edge : JsonValue::null();
-  const std::optional<EntityId> node_id = hif_id(references.node);
-  const std::optional<EntityId> edge_id = hif_id(references.edge);
-  references.node_is_id = node_id.has_value();
-  references.edge_is_id = edge_id.has_value();
-  if (node_id) {
-    references.node_id = *node_id;
-    nodes.prefetch(*node_id);
-  }
-  if (edge_id) {
-    references.edge_id = *edge_id;
-    edges.prefetch(*edge_id);
-  }
-}
 
 // Reads the incidences, once, into all three tables. The tables' rules
 // order their failures as if each took a pass of its own: the node
@@ -154,36 +163,31 @@ void read_references(JsonValue incidence, MemberSlots& slots, const HifEntityTab
 Status read_incidences(JsonValue incidences, HifEntityTable& nodes, HifEntityTable& edges,
                        Status edge_failure, IncidenceRows& rows) {
   Status row_failure;
-  MemberSlots reference_slots({"node", "edge"});
-  // The references name entities in any order, so each incidence's are
-  // read kAhead incidences before its turn, and the sets' slots for them
+  MemberSlots slots = incidence_slots();
+  // The references name entities in any order, so each incidence is read
+  // kAhead incidences before its turn, and the sets' slots for its IDs
   // fetched then.
   constexpr std::size_t kAhead = 8;
-  std::array<IncidenceReferences, kAhead> ahead;
+  std::array<IncidenceMembers, kAhead> ahead;
   const std::size_t count = incidences.size();
   for (std::size_t i = 0; i < std::min(count, kAhead); ++i) {
-    read_references(incidences.element(i), reference_slots, nodes, edges, ahead[i]);
+    read_members(incidences.element(i), slots, nodes, edges, ahead[i]);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    IncidenceReferences& next = ahead[i % kAhead];
-    if (!next.object) return message_failure(MessageId::hif_expected_incidence);
-    if (!next.node_is_id) return message_failure(MessageId::hif_invalid_id);
-    const JsonValue node = next.node;
-    const EntityId node_id = next.node_id;
-    const JsonValue edge = next.edge;
-    const bool edge_is_id = next.edge_is_id;
-    const EntityId edge_id = next.edge_id;
-    if (i + kAhead < count) {
-      read_references(incidences.element(i + kAhead), reference_slots, nodes, edges, next);
+    IncidenceMembers& members = ahead[i % kAhead];
+    if (!members.object) return message_failure(MessageId::hif_expected_incidence);
+    if (!members.node_is_id) return message_failure(MessageId::hif_invalid_id);
+    VK_TRY(nodes.add_reference(members.member(kIncidenceNode), members.node_id));
+    if (edge_failure.ok()) {
+      if (members.edge_is_id) {
+        edge_failure = edges.add_reference(members.member(kIncidenceEdge), members.edge_id);
+      } else {
+        edge_failure = message_failure(MessageId::hif_invalid_id);
+      }
+      if (edge_failure.ok() && row_failure.ok()) row_failure = rows.add(members);
     }
-    VK_TRY(nodes.add_reference(node, node_id));
-    if (!edge_failure.ok()) continue;
-    if (!edge_is_id) {
-      edge_failure = message_failure(MessageId::hif_invalid_id);
-      continue;
-    }
-    edge_failure = edges.add_reference(edge, edge_id);
-    if (edge_failure.ok() && row_failure.ok()) row_failure = rows.add(incidences.element(i));
+    if (i + kAhead < count)
+      read_members(incidences.element(i + kAhead), slots, nodes, edges, members);
   }
   VK_TRY(std::move(edge_failure));
   return row_failure;
@@ -262,23 +266,9 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
     return message_failure(MessageId::hif_direction_forbidden);
   }
 
-  MembershipSet memberships(*node_refs, *edge_refs, directions);
-  const std::size_t rows = value_count(node_refs->values);
-  // The probes land anywhere in a table larger than the caches, so each
-  // row's slot is fetched a few rows ahead of its insertion.
-  constexpr std::size_t kAhead = 8;
-  std::array<std::uint64_t, kAhead> hashes{};
-  for (std::size_t row = 0; row < std::min(rows, kAhead); ++row) {
-    hashes[row] = memberships.hash_row(row);
-    memberships.prefetch(hashes[row]);
-  }
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::uint64_t hash = hashes[row % kAhead];
-    if (row + kAhead < rows) {
-      hashes[row % kAhead] = memberships.hash_row(row + kAhead);
-      memberships.prefetch(hashes[row % kAhead]);
-    }
-    if (!memberships.insert(row, hash)) return message_failure(MessageId::hif_duplicate_membership);
+  if (finds_repeated_membership(*node_refs, *edge_refs, directions,
+                                value_count(edge_ids->values))) {
+    return message_failure(MessageId::hif_duplicate_membership);
   }
   return Status();
 }
