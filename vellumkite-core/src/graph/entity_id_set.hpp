@@ -29,10 +29,11 @@ class EntityIdSet {
 
   /// Adds `id`; false when an equal ID is already a member.
   bool insert(const EntityId& id) {
-    const auto* number = std::get_if<std::int64_t>(&id);
-    if (number != nullptr && is_small(*number)) return insert_small(*number);
-    return insert_hashed(id);
+    if (const auto* number = std::get_if<std::int64_t>(&id)) return insert(*number);
+    return insert(std::get<std::string_view>(id));
   }
+  bool insert(std::int64_t id) { return is_small(id) ? insert_small(id) : insert_hashed(id); }
+  bool insert(std::string_view id) { return insert_hashed(id); }
   bool contains(const EntityId& id) const {
     const auto* number = std::get_if<std::int64_t>(&id);
     if (number != nullptr && is_small(*number)) return has_small(*number);
@@ -41,9 +42,16 @@ class EntityIdSet {
   std::size_t size() const { return small_count_ + integers_.size + texts_.size; }
   /// Brings the slot where a probe for `id` starts into the cache.
   void prefetch(const EntityId& id) const {
-    const auto* number = std::get_if<std::int64_t>(&id);
-    if (number == nullptr || !is_small(*number)) prefetch_hashed(id);
+    if (const auto* number = std::get_if<std::int64_t>(&id)) {
+      prefetch(*number);
+    } else {
+      prefetch(std::get<std::string_view>(id));
+    }
   }
+  void prefetch(std::int64_t id) const {
+    if (!is_small(id)) prefetch_hashed(id);
+  }
+  void prefetch(std::string_view id) const { prefetch_hashed(id); }
 
  private:
   // Most documents number their entities from 0 or 1: integers below a
@@ -66,9 +74,11 @@ class EntityIdSet {
     return true;
   }
 
-  bool insert_hashed(const EntityId& id);
+  bool insert_hashed(std::int64_t id);
+  bool insert_hashed(std::string_view id);
   bool contains_hashed(const EntityId& id) const;
-  void prefetch_hashed(const EntityId& id) const;
+  void prefetch_hashed(std::int64_t id) const;
+  void prefetch_hashed(std::string_view id) const;
 
   // Slots hold a vacant marker where they hold no member: for integers the
   // smallest int64 (whose own membership is a flag), for strings a view of

@@ -73,12 +73,14 @@ HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration)
 
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
                        const HifTableSpec& declaration, HifAttributeNames& names) {
-  return apply_hif_attrs(value_columns, row.member("attrs"), row.member("weight"), declaration,
-                         names);
+  const std::optional<JsonValue> attrs = row.member("attrs");
+  const std::optional<JsonValue> weight = row.member("weight");
+  return apply_hif_attrs(value_columns, attrs ? &*attrs : nullptr, weight ? &*weight : nullptr,
+                         declaration, names);
 }
 
-Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
-                       std::optional<JsonValue> weight, const HifTableSpec& declaration,
+Status apply_hif_attrs(LogicalComponent* value_columns, const JsonValue* attrs,
+                       const JsonValue* weight, const HifTableSpec& declaration,
                        HifAttributeNames& names) {
   MemberSlots& slots = names.slots();
   if (attrs) {

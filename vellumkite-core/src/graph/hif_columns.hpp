@@ -96,9 +96,11 @@ Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
                        const HifTableSpec& declaration, HifAttributeNames& names);
 
 /// As above, for a caller that has already found the row's "attrs" and
-/// "weight" members (nothing where the row has none).
-Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
-                       std::optional<JsonValue> weight, const HifTableSpec& declaration,
+/// "weight" members (null where the row has none). Pointers rather than
+/// optionals: an optional built for the call is written in pieces and then
+/// read whole, which stalls the loops over the rows.
+Status apply_hif_attrs(LogicalComponent* value_columns, const JsonValue* attrs,
+                       const JsonValue* weight, const HifTableSpec& declaration,
                        HifAttributeNames& names);
 
 /// Reserves room for `rows` rows in every column of the table.

@@ -70,16 +70,17 @@ constexpr std::size_t kIncidenceDirection = 2;
 constexpr std::size_t kIncidenceAttrs = 3;
 constexpr std::size_t kIncidenceWeight = 4;
 struct IncidenceMembers {
-  bool object = false;     // the incidence is an object; nothing else is set otherwise
-  bool all_known = false;  // and each of its keys is one of the names
-  std::array<std::optional<JsonValue>, 5> found;
-  bool node_is_id = false;  // and node_id is the ID the node member gives
-  EntityId node_id;
-  bool edge_is_id = false;
-  EntityId edge_id;
+  bool object = false;       // the incidence is an object; nothing else is set otherwise
+  bool all_known = false;    // and each of its keys is one of the names
+  std::uint8_t present = 0;  // bit i: it has member i
+  std::array<JsonValue, 5> values{JsonValue::null(), JsonValue::null(), JsonValue::null(),
+                                  JsonValue::null(), JsonValue::null()};  // null where absent
+  HifIdKind node = HifIdKind::kNone;  // of values[kIncidenceNode] as an ID
+  HifIdKind edge = HifIdKind::kNone;
 
-  JsonValue member(std::size_t slot) const {
-    return found[slot] ? *found[slot] : JsonValue::null();
+  // Member `slot`, or null where the incidence has none.
+  const JsonValue* found(std::size_t slot) const {
+    return (present >> slot & 1) != 0 ? &values[slot] : nullptr;
   }
 };
 
@@ -97,21 +98,16 @@ void read_members(JsonValue incidence, MemberSlots& slots, const HifEntityTable&
   if (!members.object) return;
   slots.match(incidence);
   members.all_known = slots.all_known();
-  for (std::size_t slot = 0; slot < members.found.size(); ++slot) {
-    members.found[slot] = slots.member(incidence, slot);
+  members.present = 0;
+  for (std::size_t slot = 0; slot < members.values.size(); ++slot) {
+    const std::optional<JsonValue> value = slots.member(incidence, slot);
+    members.values[slot] = value ? *value : JsonValue::null();
+    members.present |= static_cast<std::uint8_t>(value ? 1u << slot : 0u);
   }
-  const std::optional<EntityId> node_id = hif_id(members.member(kIncidenceNode));
-  const std::optional<EntityId> edge_id = hif_id(members.member(kIncidenceEdge));
-  members.node_is_id = node_id.has_value();
-  members.edge_is_id = edge_id.has_value();
-  if (node_id) {
-    members.node_id = *node_id;
-    nodes.prefetch(*node_id);
-  }
-  if (edge_id) {
-    members.edge_id = *edge_id;
-    edges.prefetch(*edge_id);
-  }
+  members.node = hif_id_kind(members.values[kIncidenceNode]);
+  members.edge = hif_id_kind(members.values[kIncidenceEdge]);
+  nodes.prefetch(members.values[kIncidenceNode], members.node);
+  edges.prefetch(members.values[kIncidenceEdge], members.edge);
 }
 
 // The incidence table: a row per incidence, in order.
@@ -133,16 +129,16 @@ class IncidenceRows {
   /// Appends the row of an incidence that is an object.
   Status add(const IncidenceMembers& members) {
     if (!members.all_known) return message_failure(MessageId::hif_unknown_field);
-    if (!recipe_.directed && members.found[kIncidenceDirection]) {
+    if (!recipe_.directed && members.found(kIncidenceDirection) != nullptr) {
       return message_failure(MessageId::hif_direction_forbidden);
     }
     // Each fixed column takes the member of its own name; a missing
     // direction reads as null and fails as a required string.
     for (std::size_t column = 0; column < fixed_columns_; ++column) {
-      VK_TRY(append_json_value(table_[column], members.member(column), true));
+      VK_TRY(append_json_value(table_[column], members.values[column], true));
     }
-    return apply_hif_attrs(table_.data() + fixed_columns_, members.found[kIncidenceAttrs],
-                           members.found[kIncidenceWeight], recipe_.incidences, names_);
+    return apply_hif_attrs(table_.data() + fixed_columns_, members.found(kIncidenceAttrs),
+                           members.found(kIncidenceWeight), recipe_.incidences, names_);
   }
 
   TopologyTable take_table() { return std::move(table_); }
@@ -176,11 +172,11 @@ Status read_incidences(JsonValue incidences, HifEntityTable& nodes, HifEntityTab
   for (std::size_t i = 0; i < count; ++i) {
     IncidenceMembers& members = ahead[i % kAhead];
     if (!members.object) return message_failure(MessageId::hif_expected_incidence);
-    if (!members.node_is_id) return message_failure(MessageId::hif_invalid_id);
-    VK_TRY(nodes.add_reference(members.member(kIncidenceNode), members.node_id));
+    if (members.node == HifIdKind::kNone) return message_failure(MessageId::hif_invalid_id);
+    VK_TRY(nodes.add_reference(members.values[kIncidenceNode], members.node));
     if (edge_failure.ok()) {
-      if (members.edge_is_id) {
-        edge_failure = edges.add_reference(members.member(kIncidenceEdge), members.edge_id);
+      if (members.edge != HifIdKind::kNone) {
+        edge_failure = edges.add_reference(members.values[kIncidenceEdge], members.edge);
       } else {
         edge_failure = message_failure(MessageId::hif_invalid_id);
       }

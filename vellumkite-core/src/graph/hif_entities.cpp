@@ -33,7 +33,8 @@ Status HifEntityTable::read_listed(JsonValue entities) {
     // The set keeps the int64 1 and the string "1" apart, so a kind that
     // does not suit the column fails here rather than as a duplicate.
     VK_TRY(append_json_value(ids, id_value, true));
-    VK_TRY(apply_hif_attrs(value_columns, members[1], members[2], declaration_, names));
+    VK_TRY(apply_hif_attrs(value_columns, members[1] ? &*members[1] : nullptr,
+                           members[2] ? &*members[2] : nullptr, declaration_, names));
   }
   return Status();
 }
