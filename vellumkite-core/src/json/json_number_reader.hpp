@@ -74,20 +74,10 @@ Status read_json_number_bytewise(JsonCursor& cursor, JsonTreeBuilder& builder, s
 __attribute__((always_inline)) inline Status read_json_number(JsonCursor& cursor,
                                                               JsonTreeBuilder& builder,
                                                               std::string& token) {
-  // Most tokens are short (IDs, weights such as 0.49) and are first scanned
-  // within a few bytes: there the digit runs take single steps (see
-  // read_digits), whose ends the branch predictor runs ahead of, where the
-  // word steps would make every later byte wait for their sums. A token
-  // that reaches the bound is scanned again up to the window's end.
-  constexpr std::ptrdiff_t kShortToken = 7;
-  const char* const start = reinterpret_cast<const char*>(cursor.at());
-  const char* const end = reinterpret_cast<const char*>(cursor.end());
-  const char* const bound = end - start > kShortToken ? start + kShortToken : end;
   const char* stop = nullptr;
-  JsonNumberOutcome outcome = add_json_number(start, bound, true, builder, stop);
-  if (outcome == JsonNumberOutcome::kUnsettled && bound != end) {
-    outcome = add_json_number(start, end, true, builder, stop);
-  }
+  const JsonNumberOutcome outcome =
+      add_json_number(reinterpret_cast<const char*>(cursor.at()),
+                      reinterpret_cast<const char*>(cursor.end()), true, builder, stop);
   switch (outcome) {
     case JsonNumberOutcome::kAdded:
       cursor.move_to(reinterpret_cast<const unsigned char*>(stop));
