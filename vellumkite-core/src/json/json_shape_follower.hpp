@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "json/json_cursor.hpp"
 #include "json/json_object_shape.hpp"
 #include "json/json_tree_builder.hpp"
+#include "text/byte_search.hpp"
 
 namespace vellumkite {
 
@@ -35,7 +37,7 @@ class JsonShapeFollower {
   __attribute__((always_inline)) bool take_next_key(JsonCursor& cursor, std::size_t level,
                                                     Progress& progress, JsonTreeBuilder& builder) {
     const JsonObjectShape& shape = shapes_[level];
-    if (progress < shape.count && take_key(cursor, shape.written[progress])) {
+    if (progress < shape.count && take_key(cursor, shape, progress)) {
       ++progress;
       return true;
     }
@@ -67,6 +69,7 @@ class JsonShapeFollower {
       return;
     }
     builder.close_object(mark, shape);
+    spell_keys(shape);
     shape.unrecorded = shape.backoff;
   }
 
@@ -81,13 +84,50 @@ class JsonShapeFollower {
     progress = kOffShape;
   }
 
-  // Moves past `"key":` at the cursor when the bytes are exactly those, all
-  // in the window. The key is plain (see JsonObjectShape), so its bytes hold
-  // no escape, line feed or quote: the quote after them closes the string,
-  // and neither the line nor any fault is passed over.
-  __attribute__((always_inline)) static bool take_key(JsonCursor& cursor, const JsonKey& key) {
-    const std::size_t size = key.size;
+  // Spells each key of a shape just recorded as the document writes it.
+  static void spell_keys(JsonObjectShape& shape) {
+    for (std::size_t i = 0; i < shape.count; ++i) {
+      const JsonKey& key = shape.written[i];
+      JsonSpelledKey& spelled = shape.spelled[i];
+      spelled = JsonSpelledKey{};
+      if (key.size + 3 > 2 * sizeof(std::uint64_t)) continue;
+      char bytes[16] = {};
+      char masks[16] = {};
+      bytes[0] = '"';
+      std::memcpy(bytes + 1, key.text, key.size);
+      bytes[key.size + 1] = '"';
+      bytes[key.size + 2] = ':';
+      spelled.length = key.size + 3;
+      std::memset(masks, 0xFF, spelled.length);
+      std::memcpy(&spelled.low, bytes, 8);
+      std::memcpy(&spelled.high, bytes + 8, 8);
+      std::memcpy(&spelled.low_mask, masks, 8);
+      std::memcpy(&spelled.high_mask, masks + 8, 8);
+    }
+  }
+
+  // Moves past `"key":` at the cursor, for written key `index` of the
+  // shape, when the bytes are exactly those, all in the window. The key is
+  // plain (see JsonObjectShape), so its bytes hold no escape, line feed or
+  // quote: the quote after them closes the string, and neither the line
+  // nor any fault is passed over. Where 16 bytes are left, a short key is
+  // two masked word compares.
+  __attribute__((always_inline)) static bool take_key(JsonCursor& cursor,
+                                                      const JsonObjectShape& shape,
+                                                      std::size_t index) {
     const unsigned char* const p = cursor.at();
+    const JsonSpelledKey& spelled = shape.spelled[index];
+    if (spelled.length != 0 && cursor.left() >= 16) {
+      const char* const bytes = reinterpret_cast<const char*>(p);
+      const std::uint64_t differ =
+          ((text::load_word(bytes) ^ spelled.low) & spelled.low_mask) |
+          ((text::load_word(bytes + 8) ^ spelled.high) & spelled.high_mask);
+      if (differ != 0) return false;
+      cursor.advance(spelled.length);
+      return true;
+    }
+    const JsonKey& key = shape.written[index];
+    const std::size_t size = key.size;
     if (cursor.left() < size + 3) return false;
     if (p[0] != '"' || p[size + 1] != '"' || p[size + 2] != ':') return false;
     if (!same_short_bytes(reinterpret_cast<const char*>(p + 1), key.text, size)) return false;
