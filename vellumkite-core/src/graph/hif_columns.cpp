@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "large_block_memory.hpp"
 #include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
@@ -34,18 +35,20 @@ void append_missing_value(LogicalComponent& column) {
   column.valid.push_back(0);
 }
 
+// A large document's columns take tens of megabytes: in huge pages they
+// fault in a few traps, where 4 KiB pages cost one trap each.
 void reserve_rows(TopologyTable& table, std::size_t rows) {
   for (LogicalComponent& column : table) {
     std::visit(
         [&](auto& values) {
           if constexpr (std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
-            values.reserve(rows, 0);
+            values.reserve_in_huge_pages(rows, 0);
           } else {
-            values.reserve(rows);
+            reserve_in_huge_pages(values, rows);
           }
         },
         column.values);
-    column.valid.reserve(rows);
+    reserve_in_huge_pages(column.valid, rows);
   }
 }
 
