@@ -41,6 +41,9 @@ std::string_view vacant<std::string_view>() {
 
 }  // namespace
 
+EntityIdSet::EntityIdSet(std::size_t expected)
+    : expected_(expected), small_integers_((2 * expected + 63) / 64) {}
+
 template <typename Key>
 void EntityIdSet::grow(Table<Key>& table) {
   const std::size_t count =
@@ -73,26 +76,25 @@ bool EntityIdSet::table_contains(const Table<Key>& table, Key id) {
   return !table.slots.empty() && !is_vacant(table.slots[find_slot(table.slots, table.mask, id)]);
 }
 
-void EntityIdSet::prefetch(const EntityId& id) const {
-  if (const auto* number = std::get_if<std::int64_t>(&id)) {
-    if (!integers_.slots.empty())
-      __builtin_prefetch(&integers_.slots[hash_key(*number) & integers_.mask]);
-  } else if (!texts_.slots.empty()) {
-    __builtin_prefetch(&texts_.slots[hash_key(std::get<std::string_view>(id)) & texts_.mask]);
-  }
+void EntityIdSet::prefetch_hashed(std::int64_t id) const {
+  if (!integers_.slots.empty()) __builtin_prefetch(&integers_.slots[hash_key(id) & integers_.mask]);
 }
 
-bool EntityIdSet::insert(const EntityId& id) {
-  const auto* number = std::get_if<std::int64_t>(&id);
-  if (number == nullptr) return insert_into(texts_, std::get<std::string_view>(id));
-  if (!is_vacant(*number)) return insert_into(integers_, *number);
+void EntityIdSet::prefetch_hashed(std::string_view id) const {
+  if (!texts_.slots.empty()) __builtin_prefetch(&texts_.slots[hash_key(id) & texts_.mask]);
+}
+
+bool EntityIdSet::insert_hashed(std::int64_t id) {
+  if (!is_vacant(id)) return insert_into(integers_, id);
   if (has_smallest_integer_) return false;
   has_smallest_integer_ = true;
   ++integers_.size;
   return true;
 }
 
-bool EntityIdSet::contains(const EntityId& id) const {
+bool EntityIdSet::insert_hashed(std::string_view id) { return insert_into(texts_, id); }
+
+bool EntityIdSet::contains_hashed(const EntityId& id) const {
   const auto* number = std::get_if<std::int64_t>(&id);
   if (number == nullptr) return table_contains(texts_, std::get<std::string_view>(id));
   return is_vacant(*number) ? has_smallest_integer_ : table_contains(integers_, *number);

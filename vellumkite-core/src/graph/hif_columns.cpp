@@ -1,5 +1,9 @@
 #include "graph/hif_columns.hpp"
 
+#include <type_traits>
+#include <variant>
+
+#include "column_storage.hpp"
 #include "vellumkite/message_catalogue.hpp"
 
 namespace vellumkite {
@@ -31,6 +35,23 @@ void append_missing_value(LogicalComponent& column) {
   column.valid.push_back(0);
 }
 
+// A large document's columns take tens of megabytes: in huge pages they
+// fault in a few traps, where 4 KiB pages cost one trap each.
+void reserve_rows(TopologyTable& table, std::size_t rows) {
+  for (LogicalComponent& column : table) {
+    std::visit(
+        [&](auto& values) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
+            keep_room(values, rows, 0);
+          } else {
+            keep_room(values, rows);
+          }
+        },
+        column.values);
+    keep_room(column.valid, rows);
+  }
+}
+
 void add_attribute_columns(TopologyTable& table, const HifTableSpec& declaration) {
   if (declaration.weight)
     table.push_back(LogicalComponent::vector("weight", LogicalType::kFloat64));
@@ -55,12 +76,14 @@ HifAttributeNames::HifAttributeNames(const HifTableSpec& declaration)
 
 Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
                        const HifTableSpec& declaration, HifAttributeNames& names) {
-  return apply_hif_attrs(value_columns, row.member("attrs"), row.member("weight"), declaration,
-                         names);
+  const std::optional<JsonValue> attrs = row.member("attrs");
+  const std::optional<JsonValue> weight = row.member("weight");
+  return apply_hif_attrs(value_columns, attrs ? &*attrs : nullptr, weight ? &*weight : nullptr,
+                         declaration, names);
 }
 
-Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
-                       std::optional<JsonValue> weight, const HifTableSpec& declaration,
+Status apply_hif_attrs(LogicalComponent* value_columns, const JsonValue* attrs,
+                       const JsonValue* weight, const HifTableSpec& declaration,
                        HifAttributeNames& names) {
   MemberSlots& slots = names.slots();
   if (attrs) {

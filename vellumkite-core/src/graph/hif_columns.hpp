@@ -3,6 +3,8 @@
 // declaration lists. The document-level rules live in the HIF decoder.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "json/json_value.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hif_decoder.hpp"
+#include "vellumkite/message_catalogue.hpp"
 #include "vellumkite/result.hpp"
 
 namespace vellumkite {
@@ -93,9 +96,26 @@ Status apply_hif_attrs(LogicalComponent* value_columns, JsonValue row,
                        const HifTableSpec& declaration, HifAttributeNames& names);
 
 /// As above, for a caller that has already found the row's "attrs" and
-/// "weight" members (nothing where the row has none).
-Status apply_hif_attrs(LogicalComponent* value_columns, std::optional<JsonValue> attrs,
-                       std::optional<JsonValue> weight, const HifTableSpec& declaration,
+/// "weight" members (null where the row has none). Pointers rather than
+/// optionals: an optional built for the call is written in pieces and then
+/// read whole, which stalls the loops over the rows.
+Status apply_hif_attrs(LogicalComponent* value_columns, const JsonValue* attrs,
+                       const JsonValue* weight, const HifTableSpec& declaration,
                        HifAttributeNames& names);
+
+/// Reserves room for `rows` rows in every column of the table.
+void reserve_rows(TopologyTable& table, std::size_t rows);
+
+/// The members of one HIF object that the rules read, slot i for the name
+/// `slots` has at i; a key outside those names fails as "unknown HIF
+/// field", before any member is looked at.
+template <std::size_t N>
+Status match_members(JsonValue object, MemberSlots& slots,
+                     std::array<std::optional<JsonValue>, N>& found) {
+  slots.match(object);
+  if (!slots.all_known()) return message_failure(MessageId::hif_unknown_field);
+  for (std::size_t i = 0; i < N; ++i) found[i] = slots.member(object, i);
+  return Status();
+}
 
 }  // namespace vellumkite

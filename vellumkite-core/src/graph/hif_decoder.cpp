@@ -4,10 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "graph/entity_id_set.hpp"
 #include "graph/graph_assembly.hpp"
 #include "graph/hif_columns.hpp"
+#include "graph/hif_entities.hpp"
 #include "graph/member_slots.hpp"
 #include "graph/membership_set.hpp"
 #include "graph/topology_table.hpp"
@@ -45,32 +44,6 @@ Status check_member_keys(JsonValue object, std::initializer_list<std::string_vie
   return Status();
 }
 
-// The members of one HIF object that the rules read, slot i for the name
-// `slots` has at i; a key outside those names fails as "unknown HIF
-// field", before any member is looked at.
-template <std::size_t N>
-Status match_members(JsonValue object, MemberSlots& slots,
-                     std::array<std::optional<JsonValue>, N>& found) {
-  slots.match(object);
-  if (!slots.all_known()) return message_failure(MessageId::hif_unknown_field);
-  for (std::size_t i = 0; i < N; ++i) found[i] = slots.member(object, i);
-  return Status();
-}
-
-// A string, or an integer that int64 holds. Floats are never IDs, not even
-// 1.0 or -0, and neither is an integer past the int64 range.
-std::optional<EntityId> hif_id(JsonValue value) {
-  switch (value.kind()) {
-    case JsonKind::kString: return EntityId(value.string());
-    case JsonKind::kNonNegativeInteger:
-      if (value.non_negative_integer() > std::numeric_limits<std::int64_t>::max()) break;
-      return EntityId(static_cast<std::int64_t>(value.non_negative_integer()));
-    case JsonKind::kNegativeInteger: return EntityId(value.negative_integer());
-    default: break;
-  }
-  return std::nullopt;
-}
-
 Status check_network_type(JsonValue document, bool directed) {
   const std::string_view expected = directed ? "directed" : "undirected";
   const std::optional<JsonValue> type = document.member("network-type");
@@ -89,125 +62,131 @@ Result<JsonValue> entity_list(JsonValue document, std::string_view key) {
   return document.member_or_null(key);
 }
 
-void reserve_rows(TopologyTable& table, std::size_t rows) {
-  for (LogicalComponent& column : table) {
-    std::visit(
-        [&](auto& values) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(values)>, StringValues>) {
-            values.reserve(rows, 0);
-          } else {
-            values.reserve(rows);
-          }
-        },
-        column.values);
-    column.valid.reserve(rows);
+// The members of one incidence that the rules read, slot i for
+// kIncidenceNames[i], and the IDs of its references.
+constexpr std::size_t kIncidenceNode = 0;
+constexpr std::size_t kIncidenceEdge = 1;
+constexpr std::size_t kIncidenceDirection = 2;
+constexpr std::size_t kIncidenceAttrs = 3;
+constexpr std::size_t kIncidenceWeight = 4;
+struct IncidenceMembers {
+  bool object = false;       // the incidence is an object; nothing else is set otherwise
+  bool all_known = false;    // and each of its keys is one of the names
+  std::uint8_t present = 0;  // bit i: it has member i
+  std::array<JsonValue, 5> values{JsonValue::null(), JsonValue::null(), JsonValue::null(),
+                                  JsonValue::null(), JsonValue::null()};  // null where absent
+  HifIdKind node = HifIdKind::kNone;  // of values[kIncidenceNode] as an ID
+  HifIdKind edge = HifIdKind::kNone;
+
+  // Member `slot`, or null where the incidence has none.
+  const JsonValue* found(std::size_t slot) const {
+    return (present >> slot & 1) != 0 ? &values[slot] : nullptr;
   }
+};
+
+// The fixed columns come first, in the order of their columns.
+MemberSlots incidence_slots() {
+  return MemberSlots({"node", "edge", "direction", "attrs", "weight"});
 }
 
-// The node or hyperedge table: the listed entities in order, then each one
-// that only incidences name, where they first name it.
-Result<TopologyTable> read_hif_entities(JsonValue entities, JsonValue incidences,
-                                        std::string_view id_key, LogicalType id_type,
-                                        const HifTableSpec& declaration) {
-  TopologyTable table;
-  table.reserve(1 + (declaration.weight ? 1 : 0) + declaration.attributes.size());
-  table.push_back(LogicalComponent::vector("id", id_type));
-  add_attribute_columns(table, declaration);
-  reserve_rows(table, entities.size());
-  LogicalComponent& ids = table.front();
-  LogicalComponent* const value_columns = table.data() + 1;
-  HifAttributeNames names(declaration);
-
-  // Its string IDs borrow the document's text, which outlives the set.
-  EntityIdSet seen(entities.size());
-  MemberSlots member_slots({id_key, "attrs", "weight"});
-  std::array<std::optional<JsonValue>, 3> members;
-  for (std::size_t i = 0; i < entities.size(); ++i) {
-    const JsonValue entity = entities.element(i);
-    if (entity.kind() != JsonKind::kObject) return message_failure(MessageId::hif_expected_entity);
-    VK_TRY(match_members(entity, member_slots, members));
-    const JsonValue id_value = members[0] ? *members[0] : JsonValue::null();
-    const std::optional<EntityId> id = hif_id(id_value);
-    if (!id) return message_failure(MessageId::hif_invalid_id);
-    if (!seen.insert(*id)) return message_failure(MessageId::hif_duplicate_id);
-    // The set keeps the int64 1 and the string "1" apart, so a kind that
-    // does not suit the column fails here rather than as a duplicate.
-    VK_TRY(append_json_value(ids, id_value, true));
-    VK_TRY(apply_hif_attrs(value_columns, members[1], members[2], declaration, names));
+// Reads the members of `incidence` into `members`, in place (a struct
+// handed back by value is written in pieces and read whole, which stalls),
+// and fetches where the tables' sets keep the IDs it names.
+void read_members(JsonValue incidence, MemberSlots& slots, const HifEntityTable& nodes,
+                  const HifEntityTable& edges, IncidenceMembers& members) {
+  members.object = incidence.kind() == JsonKind::kObject;
+  if (!members.object) return;
+  slots.match(incidence);
+  members.all_known = slots.all_known();
+  members.present = 0;
+  for (std::size_t slot = 0; slot < members.values.size(); ++slot) {
+    const std::optional<JsonValue> value = slots.member(incidence, slot);
+    members.values[slot] = value ? *value : JsonValue::null();
+    members.present |= static_cast<std::uint8_t>(value ? 1u << slot : 0u);
   }
-  // Incidences are mostly grouped by hyperedge (or by node), so an ID often
-  // repeats the previous incidence's, which the set already holds: that one
-  // costs a comparison, not a probe.
-  std::optional<EntityId> previous;
-  MemberSlots reference_slot({id_key});
-  // The references name entities in any order, so the set's slot of each
-  // is fetched a few incidences ahead of its probe.
-  constexpr std::size_t kAhead = 8;
-  MemberSlots ahead_slot({id_key});
-  const auto reference_of = [](JsonValue incidence, MemberSlots& slots) {
-    slots.match(incidence);
-    const std::optional<JsonValue> reference = slots.member(incidence, 0);
-    return reference ? *reference : JsonValue::null();
-  };
-  for (std::size_t i = 0; i < incidences.size(); ++i) {
-    const JsonValue incidence = incidences.element(i);
-    if (incidence.kind() != JsonKind::kObject) {
-      return message_failure(MessageId::hif_expected_incidence);
-    }
-    if (i + kAhead < incidences.size()) {
-      const JsonValue later = incidences.element(i + kAhead);
-      if (later.kind() == JsonKind::kObject) {
-        const std::optional<EntityId> later_id = hif_id(reference_of(later, ahead_slot));
-        if (later_id) seen.prefetch(*later_id);
-      }
-    }
-    const JsonValue id_value = reference_of(incidence, reference_slot);
-    const std::optional<EntityId> id = hif_id(id_value);
-    if (!id) return message_failure(MessageId::hif_invalid_id);
-    if (previous && *id == *previous) continue;
-    previous = id;
-    if (!seen.insert(*id)) continue;
-    VK_TRY(append_json_value(ids, id_value, true));
-    for (std::size_t column = 1; column < table.size(); ++column) {
-      append_missing_value(table[column]);
-    }
-  }
-  return table;
+  members.node = hif_id_kind(members.values[kIncidenceNode]);
+  members.edge = hif_id_kind(members.values[kIncidenceEdge]);
+  nodes.prefetch(members.values[kIncidenceNode], members.node);
+  edges.prefetch(members.values[kIncidenceEdge], members.edge);
 }
 
-Result<TopologyTable> read_hif_incidences(JsonValue incidences, const HifRecipe& recipe) {
-  TopologyTable table;
-  table.reserve(3 + (recipe.incidences.weight ? 1 : 0) + recipe.incidences.attributes.size());
-  table.push_back(LogicalComponent::vector("node", recipe.node_id));
-  table.push_back(LogicalComponent::vector("edge", recipe.edge_id));
-  if (recipe.directed) table.push_back(LogicalComponent::vector("direction", LogicalType::kString));
-  const std::size_t fixed_columns = table.size();
-  add_attribute_columns(table, recipe.incidences);
-  reserve_rows(table, incidences.size());
-  HifAttributeNames names(recipe.incidences);
-
-  // The fixed columns come first, in the order of their columns.
-  MemberSlots member_slots({"node", "edge", "direction", "attrs", "weight"});
-  std::array<std::optional<JsonValue>, 5> members;
-  for (std::size_t i = 0; i < incidences.size(); ++i) {
-    const JsonValue incidence = incidences.element(i);
-    if (incidence.kind() != JsonKind::kObject) {
-      return message_failure(MessageId::hif_expected_incidence);
+// The incidence table: a row per incidence, in order.
+class IncidenceRows {
+ public:
+  IncidenceRows(const HifRecipe& recipe, std::size_t rows)
+      : recipe_(recipe), names_(recipe.incidences) {
+    table_.reserve(3 + (recipe.incidences.weight ? 1 : 0) + recipe.incidences.attributes.size());
+    table_.push_back(LogicalComponent::vector("node", recipe.node_id));
+    table_.push_back(LogicalComponent::vector("edge", recipe.edge_id));
+    if (recipe.directed) {
+      table_.push_back(LogicalComponent::vector("direction", LogicalType::kString));
     }
-    VK_TRY(match_members(incidence, member_slots, members));
-    if (!recipe.directed && members[2]) {
+    fixed_columns_ = table_.size();
+    add_attribute_columns(table_, recipe.incidences);
+    reserve_rows(table_, rows);
+  }
+
+  /// Appends the row of an incidence that is an object.
+  Status add(const IncidenceMembers& members) {
+    if (!members.all_known) return message_failure(MessageId::hif_unknown_field);
+    if (!recipe_.directed && members.found(kIncidenceDirection) != nullptr) {
       return message_failure(MessageId::hif_direction_forbidden);
     }
     // Each fixed column takes the member of its own name; a missing
     // direction reads as null and fails as a required string.
-    for (std::size_t column = 0; column < fixed_columns; ++column) {
-      VK_TRY(append_json_value(table[column],
-                               members[column] ? *members[column] : JsonValue::null(), true));
+    for (std::size_t column = 0; column < fixed_columns_; ++column) {
+      VK_TRY(append_json_value(table_[column], members.values[column], true));
     }
-    VK_TRY(apply_hif_attrs(table.data() + fixed_columns, members[3], members[4], recipe.incidences,
-                           names));
+    return apply_hif_attrs(table_.data() + fixed_columns_, members.found(kIncidenceAttrs),
+                           members.found(kIncidenceWeight), recipe_.incidences, names_);
   }
-  return table;
+
+  TopologyTable take_table() { return std::move(table_); }
+
+ private:
+  const HifRecipe& recipe_;
+  TopologyTable table_;
+  std::size_t fixed_columns_ = 0;
+  HifAttributeNames names_;
+};
+
+// Reads the incidences, once, into all three tables. The tables' rules
+// order their failures as if each took a pass of its own: the node
+// references first, then the hyperedge list (whose reading left
+// `edge_failure`, which may be a success), the hyperedge references, and
+// last the incidence rows. So a failure of the later ones only waits,
+// while the earlier ones still read every incidence.
+Status read_incidences(JsonValue incidences, HifEntityTable& nodes, HifEntityTable& edges,
+                       Status edge_failure, IncidenceRows& rows) {
+  Status row_failure;
+  MemberSlots slots = incidence_slots();
+  // The references name entities in any order, so each incidence is read
+  // kAhead incidences before its turn, and the sets' slots for its IDs
+  // fetched then.
+  constexpr std::size_t kAhead = 8;
+  std::array<IncidenceMembers, kAhead> ahead;
+  const std::size_t count = incidences.size();
+  for (std::size_t i = 0; i < std::min(count, kAhead); ++i) {
+    read_members(incidences.element(i), slots, nodes, edges, ahead[i]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    IncidenceMembers& members = ahead[i % kAhead];
+    if (!members.object) return message_failure(MessageId::hif_expected_incidence);
+    if (members.node == HifIdKind::kNone) return message_failure(MessageId::hif_invalid_id);
+    VK_TRY(nodes.add_reference(members.values[kIncidenceNode], members.node));
+    if (edge_failure.ok()) {
+      if (members.edge != HifIdKind::kNone) {
+        edge_failure = edges.add_reference(members.values[kIncidenceEdge], members.edge);
+      } else {
+        edge_failure = message_failure(MessageId::hif_invalid_id);
+      }
+      if (edge_failure.ok() && row_failure.ok()) row_failure = rows.add(members);
+    }
+    if (i + kAhead < count)
+      read_members(incidences.element(i + kAhead), slots, nodes, edges, members);
+  }
+  VK_TRY(std::move(edge_failure));
+  return row_failure;
 }
 
 // Reads the document and builds the three tables. The document, by far the
@@ -228,15 +207,21 @@ Result<HifTables> read_hif_document(ArtifactStream stream, const HifRecipe& reci
   if (!incidences) return message_failure(MessageId::hif_missing_array);
   if (incidences->kind() != JsonKind::kArray) return message_failure(MessageId::hif_expected_array);
 
-  HifTables tables;
   VK_ASSIGN_OR_RETURN(const JsonValue node_list, entity_list(root, "nodes"));
-  VK_ASSIGN_OR_RETURN(tables.nodes, read_hif_entities(node_list, *incidences, "node",
-                                                      recipe.node_id, recipe.nodes));
-  // Read only now: a fault among the nodes comes before a bad "edges".
-  VK_ASSIGN_OR_RETURN(const JsonValue edge_list, entity_list(root, "edges"));
-  VK_ASSIGN_OR_RETURN(tables.hyperedges, read_hif_entities(edge_list, *incidences, "edge",
-                                                           recipe.edge_id, recipe.hyperedges));
-  VK_ASSIGN_OR_RETURN(tables.incidences, read_hif_incidences(*incidences, recipe));
+  HifEntityTable nodes("node", recipe.node_id, recipe.nodes, node_list.size());
+  VK_TRY(nodes.read_listed(node_list));
+  // A fault among the node references comes before a bad "edges", so the
+  // hyperedge list's failure waits for the pass over the incidences.
+  Result<JsonValue> edge_list = entity_list(root, "edges");
+  HifEntityTable edges("edge", recipe.edge_id, recipe.hyperedges,
+                       edge_list.ok() ? edge_list->size() : 0);
+  Status edge_failure = edge_list.ok() ? edges.read_listed(*edge_list) : edge_list.failure();
+  IncidenceRows rows(recipe, incidences->size());
+  VK_TRY(read_incidences(*incidences, nodes, edges, std::move(edge_failure), rows));
+  HifTables tables;
+  tables.nodes = nodes.take_table();
+  tables.hyperedges = edges.take_table();
+  tables.incidences = rows.take_table();
   return tables;
 }
 
@@ -277,23 +262,9 @@ Status check_hif_tables(const HifTables& tables, bool directed) {
     return message_failure(MessageId::hif_direction_forbidden);
   }
 
-  MembershipSet memberships(*node_refs, *edge_refs, directions);
-  const std::size_t rows = value_count(node_refs->values);
-  // The probes land anywhere in a table larger than the caches, so each
-  // row's slot is fetched a few rows ahead of its insertion.
-  constexpr std::size_t kAhead = 8;
-  std::array<std::uint64_t, kAhead> hashes{};
-  for (std::size_t row = 0; row < std::min(rows, kAhead); ++row) {
-    hashes[row] = memberships.hash_row(row);
-    memberships.prefetch(hashes[row]);
-  }
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::uint64_t hash = hashes[row % kAhead];
-    if (row + kAhead < rows) {
-      hashes[row % kAhead] = memberships.hash_row(row + kAhead);
-      memberships.prefetch(hashes[row % kAhead]);
-    }
-    if (!memberships.insert(row, hash)) return message_failure(MessageId::hif_duplicate_membership);
+  if (finds_repeated_membership(*node_refs, *edge_refs, directions,
+                                value_count(edge_ids->values))) {
+    return message_failure(MessageId::hif_duplicate_membership);
   }
   return Status();
 }

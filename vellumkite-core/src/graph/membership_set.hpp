@@ -1,7 +1,11 @@
 // The incidences of a HIF document as a set of (node, hyperedge, direction)
-// memberships, for refusing one that is written twice.
+// memberships, for refusing one that is written twice: most documents
+// group their incidences by hyperedge, and their runs are checked one by
+// one; the others go through a set of every membership.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -10,6 +14,7 @@
 
 #include "column_storage.hpp"
 #include "graph/entity_id.hpp"
+#include "graph/entity_id_set.hpp"
 #include "vellumkite/component.hpp"
 #include "vellumkite/hash_table_sizing.hpp"
 
@@ -101,6 +106,111 @@ class MembershipSet {
   std::size_t mask_ = 0;
   std::uint64_t row_mask_ = 0;
 };
+
+// The memberships of one run of incidences that name the same hyperedge.
+// Where a document groups its incidences by hyperedge, a membership can
+// repeat only within its run, and a run's few rows fit a small table that
+// stays in the cache, where the set of every membership would miss it on
+// nearly every probe. Slots of an earlier run read as free: clearing is a
+// new generation, not a pass over the table.
+class RunMemberships {
+ public:
+  RunMemberships(const LogicalComponent& nodes, const StringValues* directions)
+      : nodes_(nodes), directions_(directions), slots_(kFirstSlots) {}
+
+  /// Starts the next run.
+  void clear() {
+    ++generation_;
+    rows_.clear();
+  }
+
+  /// False when a row of the run has the same node and direction.
+  bool insert(std::size_t row) {
+    if (!slots_hold(slots_.size(), rows_.size() + 1)) grow();
+    const std::uint64_t hash = hash_row(row);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; slots_[slot].generation == generation_; slot = (slot + 1) & mask) {
+      if (same_member(slots_[slot].row, row)) return false;
+    }
+    slots_[slot] = {generation_, row};
+    rows_.push_back(row);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 64;
+  struct Slot {
+    std::uint64_t generation = 0;  // of the run that filled it
+    std::size_t row = 0;
+  };
+
+  std::uint64_t hash_row(std::size_t row) const {
+    const std::uint64_t hash = hash_entity_id(nodes_[row]);
+    return directions_ != nullptr && (*directions_)[row] == "head" ? ~hash : hash;
+  }
+  bool same_member(std::size_t a, std::size_t b) const {
+    return nodes_[a] == nodes_[b] &&
+           (directions_ == nullptr || (*directions_)[a] == (*directions_)[b]);
+  }
+  // Doubles the table and puts the run's rows back in it.
+  void grow() {
+    slots_.assign(2 * slots_.size(), Slot{});
+    generation_ = 1;
+    const std::vector<std::size_t> rows = std::move(rows_);
+    rows_.clear();
+    for (const std::size_t row : rows) (void)insert(row);
+  }
+
+  IdColumn nodes_;
+  const StringValues* directions_;
+  std::vector<Slot> slots_;
+  std::uint64_t generation_ = 1;
+  std::vector<std::size_t> rows_;  // of the run
+};
+
+// Whether two rows of the incidence columns name the same node, hyperedge
+// and direction; `directions` is null when direction plays no part, and
+// `hyperedges` is how many the hyperedge table holds.
+inline bool finds_repeated_membership(const LogicalComponent& nodes, const LogicalComponent& edges,
+                                      const StringValues* directions, std::size_t hyperedges) {
+  const std::size_t rows = value_count(nodes.values);
+  const IdColumn edge_ids(edges);
+  {
+    // A hyperedge whose run has ended and comes back shows that the rows
+    // are not grouped: the set of every membership decides then.
+    EntityIdSet run_hyperedges(hyperedges);
+    RunMemberships run(nodes, directions);
+    bool grouped = true;
+    for (std::size_t row = 0; row < rows && grouped; ++row) {
+      const EntityId edge = edge_ids[row];
+      if (row == 0 || !(edge == edge_ids[row - 1])) {
+        grouped = run_hyperedges.insert(edge);
+        run.clear();
+      }
+      if (grouped && !run.insert(row)) return true;
+    }
+    if (grouped) return false;
+  }
+  MembershipSet memberships(nodes, edges, directions);
+  // The probes land anywhere in a table larger than the caches, so each
+  // row's slot is fetched a few rows ahead of its insertion.
+  constexpr std::size_t kAhead = 8;
+  std::array<std::uint64_t, kAhead> hashes{};
+  for (std::size_t row = 0; row < std::min(rows, kAhead); ++row) {
+    hashes[row] = memberships.hash_row(row);
+    memberships.prefetch(hashes[row]);
+  }
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::uint64_t hash = hashes[row % kAhead];
+    if (row + kAhead < rows) {
+      hashes[row % kAhead] = memberships.hash_row(row + kAhead);
+      memberships.prefetch(hashes[row % kAhead]);
+    }
+    if (!memberships.insert(row, hash)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 }  // namespace vellumkite

@@ -12,6 +12,16 @@
 
 namespace vellumkite {
 
+/// A key as the document writes it before its value, `"key":`, held as the
+/// two words a compare reads at once, with the masks of the bytes it takes.
+struct JsonSpelledKey {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::uint64_t low_mask = 0;
+  std::uint64_t high_mask = 0;
+  std::size_t length = 0;  // in bytes; 0 for a spelling longer than the two words
+};
+
 struct JsonObjectShape {
   // Larger objects are rare in documents of many similar objects.
   static constexpr std::size_t kMaxMembers = 16;
@@ -24,6 +34,9 @@ struct JsonObjectShape {
   /// ASCII, no quote or backslash), so its bytes in the document are
   /// exactly its stored bytes.
   std::array<JsonKey, kMaxMembers> written{};
+  /// The written keys as the document spells them, set by the reader that
+  /// follows the shape.
+  std::array<JsonSpelledKey, kMaxMembers> spelled{};
   /// Of member i in key order, its index in document order.
   std::array<std::uint8_t, kMaxMembers> order{};
   /// The object's stored key list, shared with every object of this shape.

@@ -116,16 +116,16 @@ void JsonTreeBuilder::add_new_key(std::string_view text) {
 
 void JsonTreeBuilder::close_array(Mark mark) {
   const std::size_t count = pending_.size() - mark.values;
-  const JsonNode* const children = store_nodes(pending_.data() + mark.values, count);
-  pending_.resize(mark.values);
+  JsonNode* const children = count == 0 ? nullptr : place_nodes(count);
+  pending_.copy_out(mark.values, count, children);
+  pending_.truncate(mark.values);
   add_node(JsonKind::kArray, 0, count).children = children;
 }
 
-std::size_t JsonTreeBuilder::sort_members(Mark mark) {
+std::size_t JsonTreeBuilder::sort_members(Mark mark, JsonNode* values) {
   // Member i is keys[i] and values[i]. The sort is stable, so among equal
   // keys the member written last stays last: it is kept.
   JsonKey* const keys = pending_keys_.data() + mark.keys;
-  JsonNode* const values = pending_.data() + mark.values;
   const std::size_t count = pending_keys_.size() - mark.keys;
   std::size_t unsorted = 1;
   while (unsorted < count && key_less(keys[unsorted - 1], keys[unsorted])) ++unsorted;
@@ -180,14 +180,16 @@ void JsonTreeBuilder::close_object(Mark mark) {
     close_small_object(mark, nullptr);
     return;
   }
-  const std::size_t kept = sort_members(mark);
+  large_values_.resize(pending_.size() - mark.values);
+  pending_.copy_out(mark.values, large_values_.size(), large_values_.data());
+  const std::size_t kept = sort_members(mark, large_values_.data());
   const JsonKey* const keys = stored_key_list(pending_keys_.data() + mark.keys, kept);
   JsonNode* const nodes = place_nodes(kept + 1);
   nodes[0].keys = keys;
   nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::kNull);
-  std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(mark.values),
-            pending_.begin() + static_cast<std::ptrdiff_t>(mark.values + kept), nodes + 1);
-  pending_.resize(mark.values);
+  std::copy(large_values_.begin(), large_values_.begin() + static_cast<std::ptrdiff_t>(kept),
+            nodes + 1);
+  pending_.truncate(mark.values);
   pending_keys_.resize(mark.keys);
   add_node(JsonKind::kObject, 0, kept).children = nodes;
 }
@@ -245,19 +247,22 @@ void JsonTreeBuilder::add_object(Mark mark, const std::uint8_t* order, std::size
     nodes[0].keys = keys;
     nodes[0].kind_and_size = static_cast<std::uint64_t>(JsonKind::kNull);
     // Objects are small: a loop beats a call of memcpy.
-    const JsonNode* const values = pending_.data() + mark.values;
+    std::array<JsonNode, JsonObjectShape::kMaxMembers> scratch;
+    assert(pending_.size() - mark.values <= scratch.size());
+    const JsonNode* const values =
+        pending_.run(mark.values, pending_.size() - mark.values, scratch.data());
     for (std::size_t i = 0; i < kept; ++i) nodes[1 + i] = values[order[i]];
     children = nodes;
   }
-  pending_.resize(mark.values);
+  pending_.truncate(mark.values);
   pending_keys_.resize(mark.keys);
   add_node(JsonKind::kObject, 0, kept).children = children;
 }
 
 JsonDocument JsonTreeBuilder::finish() {
   assert(pending_.size() == 1);
-  tree_.root = store_nodes(pending_.data(), 1);
-  pending_.clear();
+  tree_.root = store_nodes(&pending_[0], 1);
+  pending_.truncate(0);
   return JsonDocument(std::move(tree_));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_pending_nodes.hpp"
 #include "json/json_value.hpp"
 
 namespace vellumkite {
@@ -75,7 +76,7 @@ class JsonTreeBuilder {
   // Written field by field in place: a node built aside and copied in as
   // a whole stalls on its two halves.
   JsonNode& add_node(JsonKind kind, std::uint64_t bits, std::uint64_t size) {
-    JsonNode& node = pending_.emplace_back();
+    JsonNode& node = pending_.push();
     node.bits = bits;
     node.kind_and_size = static_cast<std::uint64_t>(kind) | size << 8;
     return node;
@@ -111,9 +112,10 @@ class JsonTreeBuilder {
   // The stored list of these keys, shared with an earlier object of the
   // same keys where one is remembered.
   const JsonKey* stored_key_list(const JsonKey* keys, std::size_t count);
-  // Puts the members since the mark in key order and drops each that a
-  // later one of the same key overrides; returns how many are left.
-  std::size_t sort_members(Mark mark);
+  // Puts the members since the mark in key order, their values in
+  // `values` (a copy of the pending ones), and drops each that a later one
+  // of the same key overrides; returns how many are left.
+  std::size_t sort_members(Mark mark, JsonNode* values);
   // Closes an object of at most JsonObjectShape::kMaxMembers members
   // through an index order, recording its shape where one is asked for.
   void close_small_object(Mark mark, JsonObjectShape* shape);
@@ -141,9 +143,10 @@ class JsonTreeBuilder {
   // Values whose container is still open, and the keys of the open
   // objects' members; a closing container moves its children into a
   // block, all together.
-  std::vector<JsonNode> pending_;
+  JsonPendingNodes pending_;
   std::vector<JsonKey> pending_keys_;
   // Scratch for sorting large objects.
+  std::vector<JsonNode> large_values_;
   std::vector<std::size_t> order_;
   std::vector<JsonNode> sorted_values_;
   std::vector<JsonKey> sorted_keys_;

@@ -355,6 +355,55 @@ TEST(DecodeHif, TellsManyMembershipsApart) {
   }
 }
 
+// Incidences grouped by hyperedge, as most documents write them, in runs
+// long enough to outgrow a run's first table: a repeat within a run, and
+// one across two runs of a hyperedge that comes back, are both found.
+TEST(DecodeHif, TellsMembershipsApartInRunsOfAHyperedge) {
+  const auto runs = [](int last_edge, const std::string& tail) {
+    std::string incidences;
+    for (int edge = 0; edge <= last_edge; ++edge) {
+      for (int node = 0; node < 150; ++node) {
+        for (const char* direction : {"head", "tail"}) {
+          incidences += std::string(incidences.empty() ? "" : ",") +
+                        "{\"node\":" + std::to_string(node * 7919) +
+                        ",\"edge\":" + std::to_string(edge) + ",\"direction\":\"" + direction +
+                        "\"}";
+        }
+      }
+    }
+    return R"({"network-type": "directed", "incidences": [)" + incidences + tail + "]}";
+  };
+  const auto incidence = [](int node, int edge, const char* direction) {
+    return ",{\"node\":" + std::to_string(node) + ",\"edge\":" + std::to_string(edge) +
+           ",\"direction\":\"" + direction + "\"}";
+  };
+  struct Case {
+    std::string name;
+    std::string document;
+    bool repeated;
+  };
+  const std::vector<Case> cases = {
+      {"no repeat", runs(3, ""), false},
+      {"a new node in the last run", runs(3, incidence(1, 3, "head")), false},
+      // The first run grows the table the later ones reuse.
+      {"a repeat of a growing run's first rows", runs(0, incidence(7919, 0, "tail")), true},
+      {"a repeat of a growing run's last row", runs(0, incidence(149 * 7919, 0, "tail")), true},
+      {"a repeat within a later run", runs(3, incidence(7919, 3, "tail")), true},
+      {"a hyperedge back with a new node", runs(3, incidence(1, 0, "head")), false},
+      {"a hyperedge back with a repeat", runs(3, incidence(7919, 1, "head")), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<Components> decoded = decode_hif(testing::stream_of(c.document), directed());
+    if (c.repeated) {
+      ASSERT_FALSE(decoded.ok());
+      EXPECT_EQ(decoded.failure().message, "duplicate hyperedge membership");
+    } else {
+      EXPECT_TRUE(decoded.ok()) << decoded.failure().message;
+    }
+  }
+}
+
 TEST(DecodeHif, AcceptsAnyMetadataObject) {
   EXPECT_EQ(decode_described(R"({"metadata": {"creator": [1, {"x": null}], "nodes": 5},
                                  "incidences": []})",

@@ -369,6 +369,12 @@ TEST(JsonReader, KeepsEveryKeyOfElementsThatRepeatThem) {
       {R"([{"a\u0062":1},{"ab":2,"":3},{"":4,"ba":5}])", "[{ab:u1},{:u3,ab:u2},{:u4,ba:u5}]"},
       {R"([{"ab":1,"cd":2},{"ab":3,"ce":4},{"ab":5,"cd":6},{"xy":{"ab":7,"cd":8}}])",
        "[{ab:u1,cd:u2},{ab:u3,ce:u4},{ab:u5,cd:u6},{xy:{ab:u7,cd:u8}}]"},
+      // Keys whose spelling, quotes and colon included, fills 16 bytes or
+      // passes them, differing from the shape's only in their last byte.
+      {R"([{"abcdefghijklm":1},{"abcdefghijklx":2},{"abcdefghijklm":3},{"abcdefghijkl":4}])",
+       "[{abcdefghijklm:u1},{abcdefghijklx:u2},{abcdefghijklm:u3},{abcdefghijkl:u4}]"},
+      {R"([{"abcdefghijklmn":1},{"abcdefghijklmx":2},{"abcdefghijklmn":3},{"abcdefghijklm":4}])",
+       "[{abcdefghijklmn:u1},{abcdefghijklmx:u2},{abcdefghijklmn:u3},{abcdefghijklm:u4}]"},
   });
   Result<JsonDocument> document = read_json_document(stream_of(R"([{"kb":1},{"ai":2}])"));
   ASSERT_TRUE(document.ok()) << document.failure().message;
