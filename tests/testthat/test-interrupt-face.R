@@ -52,12 +52,18 @@ interrupted_child <- function(call, delay, dir) {
     sprintf("round <- %s", deparse(round)),
     "writeLines(as.character(Sys.getpid()), file.path(round, 'pid'))",
     # A call that ends before the signal comes must still report: a signal
-    # landing after the call (even before its outcome is kept) is let go.
+    # landing anywhere past the call is let go, the outcome kept as far as
+    # it got (an outcome not yet kept counts as interrupted), and the child
+    # waits for the signal to be sent before it writes.
     "calm <- function(expr) tryCatch(expr, interrupt = function(e) NULL)",
-    sprintf(paste("calm(suspendInterrupts({ result <- outcome(allowInterrupts(%s));",
-                  "ended <- as.numeric(Sys.time()) }))"), call),
-    "while (!file.exists(file.path(round, 'sent'))) calm(Sys.sleep(0.01))",
-    "calm(Sys.sleep(0.05))",
+    "result <- 'interrupted'",
+    "ended <- NA",
+    sprintf("calm({ result <- outcome(%s); ended <- as.numeric(Sys.time()) })", call),
+    "if (is.na(ended)) ended <- as.numeric(Sys.time())",
+    "waited <- NULL",
+    paste("while (!isTRUE(waited)) waited <- calm({",
+          "while (!file.exists(file.path(round, 'sent'))) Sys.sleep(0.01);",
+          "Sys.sleep(0.05); TRUE })"),
     "sent <- as.numeric(readLines(file.path(round, 'sent')))",
     "left <- length(list.files(tempdir(), '^vellumkite-'))",
     "writeLines(c(result, ended - sent, left), file.path(round, 'outcome'))"
