@@ -54,12 +54,13 @@ void prefault_pages(void* bytes, std::size_t size);
 void prepare_fresh_storage(void* storage, std::size_t capacity, std::size_t held);
 
 /// Moves the sequence into fresh storage of `capacity`, readied by
-/// prepare_fresh_storage before the values held are copied in.
+/// `prepare` before the values held are copied in.
 template <typename T>
-void move_to_fresh_storage(std::vector<T>& sequence, std::size_t capacity) {
+void move_to_fresh_storage(std::vector<T>& sequence, std::size_t capacity,
+                           StoragePreparer prepare = prepare_fresh_storage) {
   std::vector<T> grown;
   grown.reserve(capacity);
-  prepare_fresh_storage(grown.data(), grown.capacity() * sizeof(T), sequence.size() * sizeof(T));
+  prepare(grown.data(), grown.capacity() * sizeof(T), sequence.size() * sizeof(T));
   grown.assign(sequence.begin(), sequence.end());
   sequence.swap(grown);
 }

@@ -1,5 +1,7 @@
 #include "vellumkite/component.hpp"
 
+#include "column_storage.hpp"
+
 namespace vellumkite {
 
 std::string_view logical_type_name(LogicalType type) {
@@ -53,14 +55,7 @@ void append_placeholder(ComponentValues& values) {
 }
 
 void StringValues::reserve_fresh(std::size_t values, std::size_t bytes, StoragePreparer prepare) {
-  if (values + 1 > offsets_.capacity()) {
-    IndexValues grown;
-    grown.reserve(values + 1);
-    prepare(grown.data(), grown.capacity() * sizeof(std::uint64_t),
-            offsets_.size() * sizeof(std::uint64_t));
-    grown.assign(offsets_.begin(), offsets_.end());
-    offsets_.swap(grown);
-  }
+  if (values + 1 > offsets_.capacity()) move_to_fresh_storage(offsets_, values + 1, prepare);
   bytes_.reserve_fresh(bytes, prepare);
 }
 
