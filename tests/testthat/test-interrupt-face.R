@@ -51,22 +51,24 @@ interrupted_child <- function(call, delay, dir) {
     "library(vellumkite)", outcome_code,
     sprintf("round <- %s", deparse(round)),
     "writeLines(as.character(Sys.getpid()), file.path(round, 'pid'))",
-    # A call that ends before the signal comes must still report: a signal
-    # landing anywhere past the call is let go, the outcome kept as far as
-    # it got (an outcome not yet kept counts as interrupted), and the child
-    # waits for the signal to be sent before it writes.
-    "calm <- function(expr) tryCatch(expr, interrupt = function(e) NULL)",
-    "result <- 'interrupted'",
-    "ended <- NA",
-    sprintf("calm({ result <- outcome(%s); ended <- as.numeric(Sys.time()) })", call),
-    "if (is.na(ended)) ended <- as.numeric(Sys.time())",
-    "waited <- NULL",
-    paste("while (!isTRUE(waited)) waited <- calm({",
-          "while (!file.exists(file.path(round, 'sent'))) Sys.sleep(0.01);",
-          "Sys.sleep(0.05); TRUE })"),
-    "sent <- as.numeric(readLines(file.path(round, 'sent')))",
-    "left <- length(list.files(tempdir(), '^vellumkite-'))",
-    "writeLines(c(result, ended - sent, left), file.path(round, 'outcome'))"
+    # A call that ends before the signal comes must still report, wherever
+    # past the call the one signal lands (R even takes it while compiling a
+    # loop): the outcome is written once the signal was sent, and written
+    # again by the handler that takes a signal landing on the way there. An
+    # outcome not yet kept counts as interrupted.
+    "state <- new.env()",
+    "state$result <- 'interrupted'",
+    "state$ended <- NA",
+    "report <- function() {",
+    "  if (is.na(state$ended)) state$ended <- as.numeric(Sys.time())",
+    "  while (!file.exists(file.path(round, 'sent'))) Sys.sleep(0.01)",
+    "  Sys.sleep(0.05)",
+    "  sent <- as.numeric(readLines(file.path(round, 'sent')))",
+    "  left <- length(list.files(tempdir(), '^vellumkite-'))",
+    "  writeLines(c(state$result, state$ended - sent, left), file.path(round, 'outcome'))",
+    "}",
+    sprintf(paste("tryCatch({ state$result <- outcome(%s); state$ended <- as.numeric(Sys.time());",
+                  "report() }, interrupt = function(e) report())"), call)
   ), file_in("child.R"))
   env <- paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))
   system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(file_in("child.R"))),
